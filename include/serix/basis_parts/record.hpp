@@ -1,0 +1,118 @@
+// The basis record Basis<T, X, I>: the Chebyshev polynomials T_0 ... T_order
+// carried over to [start, end], with the interpolation points of both kinds
+// and the matrices of basis values and derivatives at given points.
+#pragma once
+
+#include "../detail/types.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace serix {
+
+template <class T = double, class X = double, class I = unsigned long>
+struct Basis {
+    I order; ///< highest degree: the basis has order + 1 functions
+    X start;
+    X end;
+
+    Basis(I order, X start, X end) : order(order), start(start), end(end) {}
+
+    /// order + 1 as a size. A negative order given from Python (widened to a
+    /// huge unsigned value) or the basis of an empty series has no valid size.
+    Eigen::Index size() const {
+        constexpr I largest = static_cast<I>(std::numeric_limits<std::int32_t>::max()) - 1;
+        if (order > largest)
+            throw std::invalid_argument(
+                "the basis order must lie in [0, 2147483646] so that order + 1 is a valid "
+                "size; this basis has order " + std::to_string(order) +
+                " (a negative order, or the basis of an empty series)");
+        return static_cast<Eigen::Index>(order) + 1;
+    }
+
+    /// Chebyshev points of the first kind, cos((2i + 1) pi / (2n)), ascending for start < end.
+    Vector<X> points1(int num_points = -1) const {
+        const int default_count = static_cast<int>(size());
+        const int n = num_points < 0 ? default_count : num_points;
+        if (n == 0)
+            return Vector<X>();
+        const double step = static_cast<double>(pi / n);
+        const double offset = static_cast<double>(pi / static_cast<long double>(static_cast<double>(n) + n));
+        const X mid = (end + start) * 0.5, half = (start - end) * 0.5;
+        Vector<X> x(n);
+        for (int i = 0; i < n; ++i)
+            x[i] = std::cos(static_cast<double>(i) * step + offset) * half + mid;
+        return x;
+    }
+
+    /// Chebyshev points of the second kind, cos(i pi / (n - 1)), both ends included.
+    Vector<X> points2(int num_points = -1) const {
+        const int default_count = static_cast<int>(size());
+        const int n = num_points < 0 ? default_count : num_points;
+        if (n <= 1)
+            return Vector<X>();
+        const double step = static_cast<double>(pi / (n - 1));
+        const X mid = (end + start) * 0.5, half = (start - end) * 0.5;
+        Vector<X> x(n);
+        for (int i = 0; i < n; ++i)
+            x[i] = std::cos(static_cast<double>(i) * step) * half + mid;
+        return x;
+    }
+
+    /// (i, j) = T_j(t(x_i)) by T_j = w T_{j-1} - T_{j-2}, w = 2t.
+    Matrix<T> eval(const Vector<X> &x) const {
+        const Eigen::Index N = size();
+        Matrix<T> values(x.size(), N);
+        const ColumnArray<X> w = doubled_t(x);
+        values.col(0).setOnes();
+        if (N > 1)
+            values.col(1) = w / 2.0;
+        for (Eigen::Index j = 2; j < N; ++j)
+            values.col(j) = w * values.col(j - 1).array() - values.col(j - 2).array();
+        return values;
+    }
+
+    /// Element k: the k-th x-derivatives of the basis functions at the points, by
+    /// the differentiated recurrence T_j^(k) = w T_{j-1}^(k) + 2k T_{j-1}^(k-1) - T_{j-2}^(k).
+    std::vector<Matrix<T>> derivatives(const Vector<X> &x, I D) const {
+        const Eigen::Index N = size();
+        if (D >= std::vector<Matrix<T>>().max_size())
+            throw std::length_error("cannot create std::vector larger than max_size()");
+        std::vector<Matrix<T>> M(D + 1, Matrix<T>::Zero(x.size(), N));
+        const ColumnArray<X> w = doubled_t(x);
+        M[0].col(0).setOnes();
+        if (N == 1)
+            return M;
+        M[0].col(1) = w / 2.0;
+        if (D >= 1)
+            M[1].col(1).setOnes();
+        for (Eigen::Index j = 2; j < N; ++j) {
+            M[0].col(j) = w * M[0].col(j - 1).array() - M[0].col(j - 2).array();
+            for (I k = 1; k <= D; ++k)
+                M[k].col(j) = (w * M[k].col(j - 1).array() + M[k - 1].col(j - 1).array() * static_cast<double>(2 * k)) -
+                              M[k].col(j - 2).array();
+        }
+        for (I k = 1; k <= D; ++k)
+            M[k] *= std::pow(2.0 / (end - start), static_cast<double>(k));
+        return M;
+    }
+
+    // Square matrices on coefficient vectors (matrices.hpp).
+    Matrix<T> dirichlet() const;
+    Matrix<T> neumann() const;
+    Matrix<T> diff_matrix() const;
+    Matrix<T> projection_matrix() const;
+    Matrix<T> monomial_matrix() const;
+
+private:
+    static constexpr long double pi = 3.141592653589793238462643383279502884L;
+
+    /// w = 2t = (x - start) (4 / (end - start)) - 2, the factor formed once.
+    ColumnArray<X> doubled_t(const Vector<X> &x) const {
+        const X scale = 4.0 / (end - start);
+        return (x.array() - start) * scale - 2.0;
+    }
+};
+
+} // namespace serix

@@ -1,0 +1,71 @@
+// Diagonal similarity scaling by powers of two (radix-2 balancing with
+// Euclidean norms), so that rows and columns of a matrix have comparable
+// norms before its eigenvalues are computed; the eigenvalues are unchanged.
+#pragma once
+
+#include "types.hpp"
+
+#include <cmath>
+
+namespace serix::detail {
+
+template <class T> double frobenius_norm(const Matrix<T> &a) {
+    double sum = 0.0;
+    for (Eigen::Index j = 0; j < a.cols(); ++j)
+        for (Eigen::Index i = 0; i < a.rows(); ++i)
+            sum += std::norm(a(i, j));
+    return std::sqrt(sum);
+}
+
+template <class T> bool all_finite(const Matrix<T> &a) {
+    for (Eigen::Index j = 0; j < a.cols(); ++j)
+        for (Eigen::Index i = 0; i < a.rows(); ++i)
+            if (!std::isfinite(std::real(a(i, j))) || !std::isfinite(std::imag(a(i, j))))
+                return false;
+    return true;
+}
+
+/// Balances b in place with threshold 0.95. Returns false when a row or
+/// column norm overflows (the caller reports it); b is then partly scaled.
+template <class T> bool balance(Matrix<T> &b) {
+    const Eigen::Index m = b.rows();
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (Eigen::Index i = 0; i < m; ++i) {
+            double cn = 0.0, rn = 0.0;
+            for (Eigen::Index k = 0; k < m; ++k) {
+                cn += std::norm(b(k, i));
+                rn += std::norm(b(i, k));
+            }
+            cn = std::sqrt(cn);
+            rn = std::sqrt(rn);
+            const double s = rn * rn + cn * cn;
+            if (!std::isfinite(s))
+                return false;
+            // A zero column cannot be balanced against its row: scaling it
+            // would halve the row norm into underflow. Leave it as it is.
+            if (cn == 0.0)
+                continue;
+            double g = 1.0;
+            while (0.5 * rn > cn) {
+                cn = cn + cn;
+                g = g + g;
+                rn = 0.5 * rn;
+            }
+            while (cn >= rn + rn && rn > 0.0) {
+                cn = 0.5 * cn;
+                rn = rn + rn;
+                g = 0.5 * g;
+            }
+            if (0.95 * s > cn * cn + rn * rn) {
+                b.col(i) *= g;
+                b.row(i) /= g;
+                changed = true;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace serix::detail

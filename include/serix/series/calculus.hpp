@@ -1,0 +1,89 @@
+// Derivative, primitive and integrals, directly on the coefficients. With
+// t = 2 (x - start) / L - 1, d/dx carries 2 / L and dx carries L / 2.
+#pragma once
+
+#include "record.hpp"
+
+namespace serix {
+
+/// Backward recurrence d_{k-1} = d_{k+1} + 2 k c_k (times 2 / L), then d_0 halved.
+template <class T, class X, class I>
+Function<T, X, I> Function<T, X, I>::derivative() const {
+    const Eigen::Index n = coef.size();
+    if (n <= 1)
+        return {start, end, Vector<T>()};
+    Vector<T> d = Vector<T>::Zero(n - 1);
+    const X s = 4.0 / (end - start);
+    d[n - 2] = coef[n - 1] * static_cast<double>(n - 1) * s;
+    if (n >= 3)
+        d[n - 3] = coef[n - 2] * static_cast<double>(n - 2) * s;
+    for (Eigen::Index m = n - 4; m >= 0; --m)
+        d[m] = coef[m + 1] * static_cast<double>(m + 1) * s + d[m + 2];
+    d[0] = 0.5 * d[0];
+    return {start, end, std::move(d)};
+}
+
+/// P_k = (c_{k-1} - c_{k+1}) / (2k) times L / 2, with P_0 = 0 as the constant.
+template <class T, class X, class I>
+Function<T, X, I> Function<T, X, I>::primitive() const {
+    const Eigen::Index n = coef.size();
+    const X length = end - start;
+    if (n == 0)
+        return {start, end, Vector<T>()};
+    if (n == 1) {
+        Vector<T> p(2);
+        p << T(0), (length * coef[0]) * 0.5;
+        return {start, end, std::move(p)};
+    }
+    Vector<T> p = Vector<T>::Zero(n + 1);
+    p[1] = coef[0];
+    if constexpr (detail::is_complex_v<T>)
+        p[2] = coef[1] / 4.0;
+    else
+        p[2] = 0.25 * coef[1];
+    for (Eigen::Index k = 2; k < n; ++k) {
+        T h;
+        if constexpr (detail::is_complex_v<T>)
+            h = coef[k] / 2.0;
+        else
+            h = 0.5 * coef[k];
+        p[k - 1] = p[k - 1] - h / static_cast<double>(k - 1);
+        p[k + 1] = h / static_cast<double>(k + 1) + p[k + 1];
+    }
+    if constexpr (detail::is_complex_v<T>) {
+        const T scale(length * 0.5, 0.0);
+        for (Eigen::Index k = 0; k <= n; ++k)
+            p[k] = p[k] * scale;
+    } else {
+        const T scale = length * 0.5;
+        for (Eigen::Index k = 0; k <= n; ++k)
+            p[k] = p[k] * scale;
+    }
+    return {start, end, std::move(p)};
+}
+
+/// sum of 2 c_k / (1 - k^2) over even k, times L / 2.
+template <class T, class X, class I>
+T Function<T, X, I>::integral() const {
+    const Eigen::Index n = coef.size();
+    if (n == 0)
+        return T(0);
+    T sum = coef[0];
+    for (double k = 2.0; k <= static_cast<double>(n - 1); k += 2.0) {
+        if constexpr (detail::is_complex_v<T>)
+            sum = sum + coef[static_cast<Eigen::Index>(k)] / T(1.0 - k * k, 0.0);
+        else
+            sum = sum + coef[static_cast<Eigen::Index>(k)] / (1.0 - k * k);
+    }
+    return sum * (end - start);
+}
+
+template <class T, class X, class I>
+T Function<T, X, I>::integral(X a, X b) const {
+    Vector<X> ends(2);
+    ends << a, b;
+    const Vector<T> values = primitive()(ends);
+    return values[1] - values[0];
+}
+
+} // namespace serix
