@@ -1,0 +1,180 @@
+"""L2 and H1 norms of Chebyshev series."""
+
+import math
+
+import mpmath
+import numpy as np
+import numpy.polynomial.chebyshev as C
+import pytest
+from numpy.polynomial import Chebyshev, Legendre
+
+from serix import ComplexConstant, ComplexFunction, RealConstant, RealFunction
+
+EPS = np.finfo(float).eps
+
+
+def parseval_square(coef, start, end):
+    """||f||^2 by Parseval in the Legendre basis: the integral of P_k^2 over
+    [-1, 1] is 2 / (2k + 1) and distinct P_k are orthogonal."""
+    if len(coef) == 0:
+        return 0.0
+    a = Chebyshev(coef).convert(kind=Legendre).coef
+    k = np.arange(len(a))
+    return (end - start) / 2 * np.sum(np.abs(a) ** 2 * 2 / (2 * k + 1))
+
+
+def random_complex_coef(n, seed):
+    rng = np.random.default_rng(seed)
+    return rng.standard_normal(n) + 1j * rng.standard_normal(n)
+
+
+INTERVALS = [
+    pytest.param(-1.0, 1.0, id="reference"),
+    pytest.param(0.0, 0.25, id="short"),
+    pytest.param(-3.0, 7.0, id="long"),
+]
+
+
+class TestL2:
+    @pytest.mark.parametrize("cls, dtype", [(RealFunction, float), (ComplexFunction, complex)], ids=["real", "complex"])
+    def test_empty_series_has_zero_norms(self, cls, dtype):
+        f = cls(0.0, 1.0, np.array([], dtype=dtype))
+        assert f.norm_L2() == 0.0
+        assert f.norm_H1() == 0.0
+
+    @pytest.mark.parametrize(
+        "f",
+        [
+            pytest.param(RealConstant(1.0, 5.0, -3.0), id="real"),
+            pytest.param(ComplexConstant(1.0, 5.0, 1.8 - 2.4j), id="complex"),
+        ],
+    )
+    @pytest.mark.parametrize("alpha", [1.0, 0.0, 2.5, -3.0])
+    def test_constant(self, f, alpha):
+        # |K| sqrt(L) = 3 * 2; the derivative is empty, so alpha never matters.
+        assert f.norm_L2() == pytest.approx(6.0, rel=2 * EPS)
+        assert f.norm_H1(alpha) == f.norm_L2()
+
+    def test_identity_on_reference_interval(self):
+        f = RealFunction(-1.0, 1.0, np.array([0.0, 1.0]))
+        assert f.norm_L2() == pytest.approx(math.sqrt(2 / 3), rel=2 * EPS)
+        assert f.norm_H1() == pytest.approx(math.sqrt(2 + 2 / 3), rel=2 * EPS)
+        # sqrt(a * a) == a in IEEE arithmetic: a zero weight gives the L2 norm itself.
+        assert f.norm_H1(0.0) == f.norm_L2()
+
+    @pytest.mark.parametrize("start, end", INTERVALS)
+    @pytest.mark.parametrize("n", range(1, 16))
+    def test_random_series_by_legendre_parseval(self, start, end, n):
+        c = np.random.default_rng(n).standard_normal(n)
+        f = RealFunction(start, end, c)
+        # The product and the closed-form integral sum O(n) terms of size |c|^2.
+        assert f.norm_L2() == pytest.approx(math.sqrt(parseval_square(c, start, end)), rel=2 * n * EPS)
+
+    @pytest.mark.parametrize(
+        "func, start, end, exact",
+        [
+            pytest.param(np.exp, 0.0, 1.0, math.sqrt(math.expm1(2.0) / 2), id="exp"),
+            pytest.param(np.sin, 0.0, math.pi, math.sqrt(math.pi / 2), id="sin"),
+            pytest.param(lambda x: x * x, 0.0, 3.0, math.sqrt(3.0**5 / 5), id="square"),
+        ],
+    )
+    def test_sampled_functions_against_closed_forms(self, func, start, end, exact):
+        # Sampling, product and integral each leave about one eps relative.
+        assert RealFunction(func, start, end).norm_L2() == pytest.approx(exact, rel=4 * EPS)
+
+    def test_runge_function_against_mpmath_quadrature(self):
+        f = RealFunction(lambda x: 1 / (1 + 25 * x * x), -1.0, 1.0)
+        with mpmath.workdps(30):
+            exact = mpmath.sqrt(mpmath.quad(lambda x: 1 / (1 + 25 * x * x) ** 2, [-1, 0, 1]))
+        # Coefficients decay fast, so the long sums of the product stay accurate to a few eps.
+        assert f.norm_L2() == pytest.approx(float(exact), rel=8 * EPS)
+
+    def test_random_complex_series_against_mpmath_quadrature(self):
+        start, end = -0.5, 2.0
+        c = random_complex_coef(7, seed=5)
+        f = ComplexFunction(start, end, c)
+
+        def square_modulus(x):
+            t = 2 * (x - start) / (end - start) - 1
+            return abs(mpmath.fsum(ck * mpmath.chebyt(k, t) for k, ck in enumerate(c))) ** 2
+
+        with mpmath.workdps(30):
+            exact = mpmath.sqrt(mpmath.quad(square_modulus, [start, end]))
+        assert f.norm_L2() == pytest.approx(float(exact), rel=16 * EPS)
+
+
+class TestComplex:
+    @pytest.mark.parametrize("start, end", INTERVALS)
+    def test_pythagoras_over_real_and_imaginary_parts(self, start, end):
+        c = random_complex_coef(12, seed=2)
+        f = ComplexFunction(start, end, c)
+        re = RealFunction(start, end, c.real.copy())
+        im = RealFunction(start, end, c.imag.copy())
+        # Each squared norm carries O(n) eps relative from the product.
+        assert f.norm_L2() == pytest.approx(math.hypot(re.norm_L2(), im.norm_L2()), rel=8 * EPS)
+        assert f.norm_H1(0.5) == pytest.approx(math.hypot(re.norm_H1(0.5), im.norm_H1(0.5)), rel=8 * EPS)
+
+    def test_real_series_stored_as_complex(self):
+        c = np.random.default_rng(4).standard_normal(9)
+        f, g = RealFunction(0.0, 2.0, c), ComplexFunction(0.0, 2.0, c.astype(complex))
+        assert g.norm_L2() == pytest.approx(f.norm_L2(), rel=4 * EPS)
+        assert g.norm_H1() == pytest.approx(f.norm_H1(), rel=4 * EPS)
+
+    def test_unit_modulus_exponential(self):
+        # |exp(ix)| = |i exp(ix)| = 1 on an interval of length 2.
+        f = ComplexFunction(lambda x: np.exp(1j * x), 0.0, 2.0)
+        assert f.norm_L2() == pytest.approx(math.sqrt(2.0), rel=16 * EPS)
+        # The derivative of the sampled series loses a few eps more than the series.
+        assert f.norm_H1(3.0) == pytest.approx(math.sqrt(2.0 + 3.0 * 2.0), rel=16 * EPS)
+
+
+class TestH1:
+    @pytest.mark.parametrize("alpha", [0.0, 1.0, 2.5, 100.0])
+    def test_linear_function(self, alpha):
+        # x on [0, 3] is 1.5 + 1.5 T_1: ||x||^2 = 9, ||1||^2 = 3.
+        f = RealFunction(0.0, 3.0, np.array([1.5, 1.5]))
+        assert f.norm_L2() == pytest.approx(3.0, rel=2 * EPS)
+        assert f.norm_H1(alpha) == pytest.approx(math.sqrt(9.0 + 3.0 * alpha), rel=4 * EPS)
+
+    @pytest.mark.parametrize("start, end", INTERVALS)
+    @pytest.mark.parametrize("alpha", [0.25, 1.0, 4.0])
+    def test_random_series_by_legendre_parseval(self, start, end, alpha):
+        n = 11
+        c = np.random.default_rng(8).standard_normal(n)
+        d = C.chebder(c, scl=2 / (end - start))
+        exact = math.sqrt(parseval_square(c, start, end) + alpha * parseval_square(d, start, end))
+        # The derivative's coefficients grow like n^2 |c|; relative error O(n) eps as for L2.
+        assert RealFunction(start, end, c).norm_H1(alpha) == pytest.approx(exact, rel=n * EPS)
+
+    def test_alpha_by_keyword_position_and_default(self):
+        f = RealFunction(-1.0, 2.0, np.array([0.3, -1.2, 0.7, 0.1]))
+        assert f.norm_H1(alpha=2.0) == f.norm_H1(2.0)
+        assert f.norm_H1() == f.norm_H1(1.0) == f.norm_H1(alpha=1.0)
+        assert f.norm_H1(2.0) != f.norm_H1(1.0)
+
+
+class TestNotANumber:
+    """Nothing is validated: a negative radicand gives NaN."""
+
+    def test_degenerate_interval(self):
+        f = RealFunction(2.0, 2.0, np.array([1.0, 2.0, 3.0]))
+        assert f.norm_L2() == 0.0
+        # The derivative divides by end - start = 0.
+        assert math.isnan(f.norm_H1())
+
+    @pytest.mark.parametrize(
+        "f",
+        [
+            pytest.param(RealFunction(1.0, 0.0, np.array([1.0, 2.0])), id="real"),
+            pytest.param(ComplexFunction(1.0, 0.0, np.array([1j, 2.0])), id="complex"),
+        ],
+    )
+    def test_backward_interval(self, f):
+        # Every integral carries the sign of end - start.
+        assert math.isnan(f.norm_L2())
+        assert math.isnan(f.norm_H1())
+
+    def test_negative_weight(self):
+        # ||x||^2 = 2/3 and ||1||^2 = 2 on [-1, 1]: 2/3 - 2 < 0.
+        f = RealFunction(-1.0, 1.0, np.array([0.0, 1.0]))
+        assert math.isnan(f.norm_H1(-1.0))

@@ -1,0 +1,168 @@
+"""Integer powers of a series by repeated squaring, every product trimmed."""
+
+import mpmath
+import numpy as np
+import numpy.polynomial.chebyshev as C
+import pytest
+
+from serix import ComplexFunction, RealFunction
+
+EPS = np.finfo(float).eps
+
+
+@pytest.fixture(params=["real", "complex"])
+def f(request):
+    """A series on a reversed interval whose coefficients decay, so that the
+    products of its powers have negligible tails to trim."""
+    rng = np.random.default_rng(3)
+    c = rng.standard_normal(12) * 0.3 ** np.arange(12)
+    if request.param == "complex":
+        return ComplexFunction(2.0, -1.0, c + 1j * rng.standard_normal(12) * 0.3 ** np.arange(12))
+    return RealFunction(2.0, -1.0, c)
+
+
+def squares(f, k):
+    """f^(2^k) by k squarings."""
+    for _ in range(k):
+        f = f * f
+    return f
+
+
+# Each power as the products that exponentiation by squaring makes: the
+# squares f, f^2, f^4, ... and then, with the accumulated power on the left,
+# one product for each further set bit from the highest down.
+CHAINS = {
+    2: lambda f: f * f,
+    3: lambda f: squares(f, 1) * f,
+    4: lambda f: squares(f, 2),
+    5: lambda f: squares(f, 2) * f,
+    6: lambda f: squares(f, 2) * squares(f, 1),
+    7: lambda f: (squares(f, 2) * squares(f, 1)) * f,
+    8: lambda f: squares(f, 3),
+    11: lambda f: (squares(f, 3) * squares(f, 1)) * f,
+    16: lambda f: squares(f, 4),
+    21: lambda f: (squares(f, 4) * squares(f, 2)) * f,
+}
+
+
+class TestPow:
+    @pytest.mark.parametrize("n", CHAINS)
+    def test_equals_the_products_of_repeated_squaring(self, f, n):
+        p = f.pow(n)
+        expected = CHAINS[n](f)
+        assert type(p) is type(f)
+        assert (p.start, p.end) == (f.start, f.end)
+        assert np.array_equal(p.coef, expected.coef)
+
+    def test_operator_equals_method_and_square_equals_product(self, f):
+        assert np.array_equal((f**2).coef, (f * f).coef)
+        assert np.array_equal((f**9).coef, f.pow(9).coef)
+
+    @pytest.mark.parametrize("n", [3, 10, 25])
+    def test_matches_chebpow(self, f, n):
+        c = f.coef
+        expected = C.chebpow(c, n, maxpower=n)
+        p = f.pow(n).coef
+        # Each of the <= 2 log2(n) products drops a tail below 1e-14 of its
+        # largest coefficient; rounding adds about n * len(c) eps of the largest.
+        largest = C.chebpow(np.abs(c), n, maxpower=n).max()
+        atol = (2 * np.log2(n) * 1e-14 + n * len(c) * EPS) * largest
+        kept = len(p)
+        assert np.all(np.abs(p - expected[:kept]) <= atol)
+        assert np.all(np.abs(expected[kept:]) <= atol)
+
+    @pytest.mark.parametrize("n", [1, 2, 5, 10])
+    def test_binomial_powers_are_exact(self, n):
+        # (1 + T_1)^n has dyadic Chebyshev coefficients, computed without rounding.
+        p = RealFunction(0.0, 1.0, np.array([1.0, 1.0])).pow(n)
+        assert np.array_equal(p.coef, C.chebpow([1.0, 1.0], n))
+
+    @pytest.mark.parametrize(
+        "coef, n",
+        [([0.0, 0.0, 1.0], 1), ([0.0, 0.0, 1.0], 7), ([1.0, -2.0, 0.5, 3.0], 4), ([2.0, 1.0], 13)],
+        ids=["T2-1", "T2-7", "cubic-4", "linear-13"],
+    )
+    def test_length_is_at_most_n_times_degree_plus_one(self, coef, n):
+        # Coefficients of order one: the top term c_(m-1)^n / 2^(n-1) is not negligible.
+        p = RealFunction(0.0, 1.0, np.array(coef)).pow(n)
+        assert len(p.coef) == (len(coef) - 1) * n + 1
+
+    def test_length_bound_holds_after_trimming(self, f):
+        for n in range(2, 12):
+            assert len(f.pow(n).coef) <= (len(f.coef) - 1) * n + 1
+
+    @pytest.mark.parametrize("s, n", [(1.1, 37), (-0.9, 64), (0.6 + 0.8j, 1000), (2.0 - 1.0j, 5)])
+    def test_constant_is_raised_by_products(self, s, n):
+        cls = ComplexFunction if isinstance(s, complex) else RealFunction
+        p = cls(-1.0, 1.0, np.array([s])).pow(n)
+        assert len(p.coef) == 1
+        exact = complex(mpmath.mpc(s) ** n)
+        # Squaring doubles a relative error, so the n-th power carries about n eps.
+        assert abs(p.coef[0] - exact) <= 2 * n * EPS * abs(exact)
+
+    @pytest.mark.parametrize(
+        "s, n", [(1.0, 2**64 - 1), (-1.0, 2**64 - 1), (-1.0, 2**63)], ids=["one", "minus-one-odd", "minus-one-even"]
+    )
+    def test_largest_exponents(self, s, n):
+        p = RealFunction(0.0, 1.0, np.array([s])).pow(n)
+        assert p.coef.tolist() == [s ** (n % 2)]
+
+
+class TestSmallExponents:
+    @pytest.mark.parametrize(
+        "cls, coef",
+        [
+            (RealFunction, [3.0, -1.0, 2.0]),
+            (RealFunction, [0.0]),
+            (RealFunction, []),
+            (ComplexFunction, [1j, 2.0]),
+            (ComplexFunction, []),
+        ],
+        ids=["real", "zero", "real-empty", "complex", "complex-empty"],
+    )
+    def test_power_zero_is_the_constant_one(self, cls, coef):
+        f = cls(4.0, -2.0, np.array(coef, dtype=complex if cls is ComplexFunction else float))
+        p = f.pow(0)
+        assert type(p) is cls
+        assert (p.start, p.end) == (4.0, -2.0)
+        assert p.coef.tolist() == [1.0]
+        if cls is ComplexFunction:
+            assert not np.signbit(p.coef.imag[0])
+
+    @pytest.mark.parametrize("coef", [[1.0, 2.0, 1e-20, 0.0], [], [0.0, 0.0]], ids=["tail", "empty", "zeros"])
+    def test_power_one_is_an_untrimmed_copy(self, coef):
+        f = RealFunction(0.5, 1.5, np.array(coef))
+        p = f.pow(1)
+        assert np.array_equal(p.coef, coef)
+        p.coef[...] = 7.0
+        assert np.array_equal(f.coef, coef)
+
+    def test_power_two_of_an_empty_series_is_empty(self):
+        assert RealFunction(0.0, 1.0, np.array([])).pow(2).coef.tolist() == []
+
+
+class TestBadExponents:
+    @pytest.mark.parametrize(
+        "call",
+        [
+            lambda f: f**-1,
+            lambda f: f.pow(-2),
+            lambda f: f**2.0,
+            lambda f: f.pow(2.0),
+            lambda f: pow(f, 2, 5),
+            lambda f: f.pow(2**64),
+            lambda f: f ** None,
+            lambda f: f.pow(),
+            lambda f: 2**f,
+        ],
+        ids=["negative", "negative-method", "float", "float-method", "modulus", "2^64", "none", "missing", "reflected"],
+    )
+    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
+    def test_refused_with_type_error(self, cls, call):
+        with pytest.raises(TypeError):
+            call(cls(0.0, 1.0, np.array([1.0, 2.0], dtype=float if cls is RealFunction else complex)))
+
+    def test_exponent_by_keyword_and_index_conversion(self):
+        f = RealFunction(0.0, 1.0, np.array([1.0, 2.0]))
+        assert np.array_equal(f.pow(n=3).coef, f.pow(3).coef)
+        assert np.array_equal(f.pow(np.uint8(3)).coef, f.pow(3).coef)

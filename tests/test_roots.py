@@ -1,0 +1,290 @@
+"""Colleague matrix, roots and extrema of Chebyshev series."""
+
+import numpy as np
+import numpy.polynomial.chebyshev as C
+import pytest
+import scipy.optimize
+import scipy.special
+
+from serix import ComplexFunction, RealFunction
+
+EPS = np.finfo(float).eps
+
+
+def assert_points(found, expected, atol, optional=()):
+    """found holds the expected points in any order; points of `optional` (end
+    points, which rounding may push just outside the interval) may also appear."""
+    found = np.sort(found)
+    extra = [x for x in optional if np.min(np.abs(found - x), initial=np.inf) <= atol]
+    want = np.sort(np.concatenate([np.asarray(expected, dtype=float), extra]))
+    assert found.shape == want.shape, f"found {found}, expected {want}"
+    np.testing.assert_allclose(found, want, rtol=0, atol=atol)
+
+
+def assert_same_multiset(a, b, atol):
+    """Each value of a lies within atol of a distinct value of b."""
+    assert len(a) == len(b)
+    nearest = np.argmin(np.abs(np.subtract.outer(a, b)), axis=1)
+    assert sorted(nearest) == list(range(len(b)))
+    np.testing.assert_allclose(a, b[nearest], rtol=0, atol=atol)
+
+
+def series(cls, start, end, coef):
+    dtype = complex if cls is ComplexFunction else float
+    return cls(start, end, np.array(coef, dtype=dtype))
+
+
+both_classes = pytest.mark.parametrize("cls", [RealFunction, ComplexFunction], ids=["real", "complex"])
+
+
+class TestColleague:
+    @pytest.mark.parametrize(
+        "coef, expected",
+        [
+            pytest.param([3.0, -2.0], [[1.5]], id="linear"),
+            pytest.param([1.0, 2.0, 4.0], [[0.0, 1.0], [0.375, -0.25]], id="quadratic"),
+            pytest.param([0.0, 0.0, 1.0], [[0.0, 1.0], [0.5, 0.0]], id="T2"),
+            pytest.param(
+                [1.0, 2.0, 3.0, 4.0],
+                [[0.0, 1.0, 0.0], [0.5, 0.0, 0.5], [-0.125, 0.25, -0.375]],
+                id="cubic",
+            ),
+        ],
+    )
+    @both_classes
+    def test_small_exact_cases(self, cls, coef, expected):
+        # Quotients by 2 c_{n-1} with powers of two: every entry is exact.
+        m = series(cls, -1.0, 1.0, coef).colleague()
+        assert m.dtype == (np.complex128 if cls is ComplexFunction else np.float64)
+        assert m.flags.f_contiguous
+        np.testing.assert_array_equal(m, expected)
+
+    def test_complex_linear(self):
+        m = ComplexFunction(0.0, 1.0, np.array([1 + 1j, 2.0])).colleague()
+        np.testing.assert_array_equal(m, [[-0.5 - 0.5j]])
+
+    @pytest.mark.parametrize("coef", [[], [4.0]], ids=["empty", "constant"])
+    @both_classes
+    def test_fewer_than_two_coefficients_give_empty_matrix(self, cls, coef):
+        assert series(cls, 0.0, 1.0, coef).colleague().shape == (0, 0)
+
+    @both_classes
+    def test_zero_leading_coefficient_is_used_as_given(self, cls):
+        # No trimming: the last row divides by 2 c_2 = 0.
+        m = series(cls, -1.0, 1.0, [1.0, 2.0, 0.0]).colleague()
+        assert m.shape == (2, 2)
+        np.testing.assert_array_equal(m[0], [0.0, 1.0])
+        assert not np.any(np.isfinite(m[1]))
+
+    @pytest.mark.parametrize(
+        "roots, scale",
+        [
+            pytest.param([-1.3, -0.4, 0.5, 1.2, 0.1 + 0.6j, 0.1 - 0.6j], 2.5, id="mixed"),
+            pytest.param([-0.9, -0.3, 0.2, 0.7, 2.0, -0.5 + 1j, -0.5 - 1j], 1e-3, id="small-leading"),
+        ],
+    )
+    @both_classes
+    def test_eigenvalues_are_the_roots_in_t(self, cls, roots, scale):
+        # Real zeros and a conjugate pair, well separated, some outside [-1, 1].
+        roots = np.array(roots)
+        coef = C.chebfromroots(roots).real * scale
+        eig = np.linalg.eigvals(series(cls, 2.0, 3.0, coef).colleague())
+        # Separated zeros of a low degree: eigenvalues within a few tens of eps.
+        assert_same_multiset(eig, roots, atol=64 * EPS)
+
+
+class TestRoots:
+    @pytest.mark.parametrize(
+        "start, end, coef, expected",
+        [
+            pytest.param(-1.0, 1.0, [0.0, 1.0], [0.0], id="t"),
+            pytest.param(-1.0, 1.0, [1.0, 1.0], [-1.0], id="start-included"),
+            pytest.param(-1.0, 1.0, [-1.0, 1.0], [1.0], id="end-included"),
+            pytest.param(2.0, 4.0, [0.0, 1.0], [3.0], id="midpoint"),
+            pytest.param(4.0, 2.0, [1.0, 2.0], [3.5], id="backward"),
+            pytest.param(-1.0, 1.0, [3.0, 1.0], [], id="outside"),
+            pytest.param(-1.0, 1.0, [-1.0 - 2 * EPS, 1.0], [], id="just-past-end-not-clamped"),
+        ],
+    )
+    @both_classes
+    def test_linear_exact(self, cls, start, end, coef, expected):
+        np.testing.assert_array_equal(series(cls, start, end, coef).roots(), expected)
+
+    @pytest.mark.parametrize("start, end", [(-1.0, 1.0), (0.0, 2.0), (5.0, 1.0)])
+    @both_classes
+    def test_T2(self, cls, start, end):
+        t = np.array([-1, 1]) / np.sqrt(2)
+        x = (t + 1) / 2 * (end - start) + start
+        assert_points(series(cls, start, end, [0.0, 0.0, 1.0]).roots(), x, atol=8 * EPS * abs(end - start))
+
+    @both_classes
+    def test_T5(self, cls):
+        expected = np.cos((2 * np.arange(1, 6) - 1) * np.pi / 10)
+        # Chebyshev points are perfectly conditioned roots of T_5.
+        assert_points(series(cls, -1.0, 1.0, [0, 0, 0, 0, 0, 1]).roots(), expected, atol=8 * EPS)
+
+    @pytest.mark.parametrize(
+        "roots, start, end",
+        [
+            pytest.param([-0.5, 0.25, 0.9], -1.0, 1.0, id="reference"),
+            pytest.param([-0.99, -0.2, 0.3, 0.31, 0.7], 1.0, 4.0, id="close-pair"),
+        ],
+    )
+    @both_classes
+    def test_complex_and_outside_zeros_are_dropped(self, cls, roots, start, end):
+        # Two zeros outside [-1, 1] and a conjugate pair besides the wanted ones.
+        coef = C.chebfromroots(roots + [-1.4, 1.7, 0.1 + 0.3j, 0.1 - 0.3j]).real
+        x = (np.array(roots) + 1) / 2 * (end - start) + start
+        # A pair 0.01 apart is conditioned about 100 times worse than the rest.
+        assert_points(series(cls, start, end, coef).roots(), x, atol=1e3 * EPS * (end - start))
+
+    def test_sampled_sine(self):
+        f = RealFunction(np.sin, 0.0, 10.0)
+        # The roots in t carry a few eps; mapping to x multiplies by L/2 = 5.
+        assert_points(f.roots(), np.pi * np.arange(1, 4), atol=64 * EPS * 10.0, optional=[0.0])
+
+    @pytest.mark.parametrize("n_zeros", [0, 1, 2, 4], ids=lambda k: f"{k}-zeros")
+    @both_classes
+    def test_exact_trailing_zeros_lower_the_degree(self, cls, n_zeros):
+        coef = [0.0, -3.0, 0.0, 1.0] + [0.0] * n_zeros
+        # T_3 - 3 T_1 = 4 t^3 - 6 t has the roots 0 and +-sqrt(3/2), only 0 inside.
+        np.testing.assert_allclose(series(cls, -1.0, 1.0, coef).roots(), [0.0], rtol=0, atol=4 * EPS)
+
+    @pytest.mark.parametrize(
+        "coef",
+        [[], [2.0], [2.0, 0.0], [0.0, 0.0], [0.0, 0.0, 0.0]],
+        ids=["empty", "constant", "constant-padded", "zero-linear", "zero-quadratic"],
+    )
+    @both_classes
+    def test_constants_have_no_roots(self, cls, coef):
+        assert series(cls, -1.0, 1.0, coef).roots().shape == (0,)
+
+    @pytest.mark.parametrize(
+        "coef",
+        [
+            pytest.param([1.0, 1.0, 1e-310], id="tiny-leading"),
+            pytest.param([1.0, np.inf, 1.0], id="inf"),
+            pytest.param([np.nan, 1.0, 1.0], id="nan"),
+            pytest.param([1.0, 1.0, np.nan], id="nan-leading"),
+        ],
+    )
+    @both_classes
+    def test_non_finite_colleague_raises(self, cls, coef):
+        with pytest.raises(ValueError, match=r"non-finite.*trim\(\)"):
+            series(cls, -1.0, 1.0, coef).roots()
+
+    @both_classes
+    @pytest.mark.parametrize("method", ["roots", "extrema"])
+    @pytest.mark.parametrize("coef", [[], [0.0, 0.0, 0.0, 1.0]], ids=["none", "some"])
+    def test_result_is_a_float64_vector(self, cls, method, coef):
+        r = getattr(series(cls, -1.0, 1.0, coef), method)()
+        assert r.dtype == np.float64
+        assert r.ndim == 1
+        assert r.flags.c_contiguous
+
+
+class TestBalancingZeroColumn:
+    """c_0 = c_2 makes the first column of the 2 x 2 colleague matrix zero: its
+    index cannot be balanced against its row and must be left unscaled."""
+
+    @pytest.mark.parametrize(
+        "coef, expected, atol",
+        [
+            # x^2: a double root, perturbed like sqrt(eps).
+            pytest.param([0.5, 0.0, 0.5], [0.0, 0.0], 4 * np.sqrt(EPS), id="x-squared"),
+            # a (T_0 + T_2) + b T_1 = t (2 a t + b).
+            pytest.param([1.0, 1.0, 1.0], [-0.5, 0.0], 8 * EPS, id="two-roots"),
+            pytest.param([1.0, -3.0, 1.0], [0.0], 8 * EPS, id="one-inside"),
+        ],
+    )
+    @both_classes
+    def test_zero_column(self, cls, coef, expected, atol):
+        assert_points(series(cls, -1.0, 1.0, coef).roots(), expected, atol=atol)
+
+
+class TestComplexSeries:
+    def test_real_coefficients_give_the_real_roots(self):
+        coef = np.random.default_rng(6).standard_normal(20)
+        real = RealFunction(0.0, 3.0, coef).roots()
+        assert len(real) > 0
+        # Two different eigensolvers on the same matrix: a few eps relative to L.
+        assert_points(ComplexFunction(0.0, 3.0, coef.astype(complex)).roots(), real, atol=64 * EPS * 3.0)
+
+    def test_rotating_the_coefficients_keeps_the_roots(self):
+        coef = C.chebfromroots([-0.6, 0.1, 0.8]) * (1.0 + 0.5j)
+        f = ComplexFunction(-1.0, 1.0, coef)
+        g = ComplexFunction(-1.0, 1.0, coef * 1j)
+        assert_points(g.roots(), f.roots(), atol=16 * EPS)
+        assert_points(f.roots(), [-0.6, 0.1, 0.8], atol=16 * EPS)
+
+    @pytest.mark.parametrize(
+        "coef, expected",
+        [
+            pytest.param([1j, 1.0], [], id="t-plus-i"),
+            pytest.param(C.chebfromroots([0.3, 0.2 + 0.5j]), [0.3], id="one-real-zero"),
+        ],
+    )
+    def test_only_zeros_on_the_real_segment(self, coef, expected):
+        assert_points(ComplexFunction(-1.0, 1.0, np.array(coef)).roots(), expected, atol=16 * EPS)
+
+    @pytest.mark.parametrize(
+        "imag, expected",
+        [
+            pytest.param(1e-15, [0.0], id="below"),
+            pytest.param(1e-14, [0.0], id="at-tolerance"),
+            pytest.param(2e-14, [], id="above"),
+        ],
+    )
+    def test_imaginary_part_tolerance(self, imag, expected):
+        # t + i delta has the eigenvalue -i delta; the tolerance is 1e-14 for a
+        # matrix of norm below one, with equality accepted.
+        f = ComplexFunction(-1.0, 1.0, np.array([1j * imag, 1.0]))
+        np.testing.assert_array_equal(f.roots(), expected)
+
+    def test_sampled_complex_function(self):
+        # exp(ix) sin(x) vanishes only where sin does.
+        f = ComplexFunction(lambda x: np.exp(1j * x) * np.sin(x), 0.0, 10.0)
+        assert_points(f.roots(), np.pi * np.arange(1, 4), atol=64 * EPS * 10.0, optional=[0.0])
+
+
+class TestExtrema:
+    @both_classes
+    def test_T3_excludes_the_end_points(self, cls):
+        # T_3' = 12 t^2 - 3 vanishes at +-1/2; |T_3| = 1 at +-1 is no root of T_3'.
+        assert_points(series(cls, -1.0, 1.0, [0, 0, 0, 1]).extrema(), [-0.5, 0.5], atol=4 * EPS)
+
+    @pytest.mark.parametrize("coef", [[], [1.0], [1.0, 2.0]], ids=["empty", "constant", "linear"])
+    @both_classes
+    def test_fewer_than_three_coefficients_have_none(self, cls, coef):
+        assert series(cls, -1.0, 1.0, coef).extrema().shape == (0,)
+
+    def test_sampled_cosine(self):
+        f = RealFunction(np.cos, 0.0, 10.0)
+        # Differentiation and root finding each lose a little: tens of eps times L.
+        assert_points(f.extrema(), np.pi * np.arange(1, 4), atol=256 * EPS * 10.0, optional=[0.0])
+
+
+class TestSpuriousRootsFromUnbalancedTolerance:
+    """An imaginary-part tolerance taken from the unbalanced colleague matrix
+    grows like 1 / |c_{n-1}| and lets complex eigenvalues of a long sampled
+    series pass as roots."""
+
+    def test_bessel_j0_zeros(self):
+        f = RealFunction(scipy.special.j0, 0.0, 100.0)
+        # Roots in t to tens of eps, times L/2 = 50, divided by |J0'| >= 0.08.
+        assert_points(f.roots(), scipy.special.jn_zeros(0, 32), atol=100 * EPS * 100.0)
+
+    def test_extrema_of_sin_x_plus_sin_x_squared(self):
+        f = RealFunction(lambda x: np.sin(x) + np.sin(x * x), 0.0, 10.0)
+
+        def slope(x):
+            return 2 * x * np.cos(x * x) + np.cos(x)
+
+        grid = np.linspace(0.0, 10.0, 20001)
+        values = slope(grid)
+        assert values[0] > 0 and values[-1] > 0  # no zero of the slope at the end points
+        brackets = np.nonzero(np.sign(values[:-1]) != np.sign(values[1:]))[0]
+        zeros = [scipy.optimize.brentq(slope, grid[i], grid[i + 1], xtol=1e-15) for i in brackets]
+        assert len(zeros) == 32
+        # Differentiating 118 coefficients costs about two decimal digits more.
+        assert_points(f.extrema(), zeros, atol=100 * EPS * 10.0)

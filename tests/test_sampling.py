@@ -1,0 +1,306 @@
+"""Construction of a series by sampling a callable at Chebyshev points of the
+second kind: fixed order, automatic order, the points the callable sees, and
+callables that misbehave."""
+
+import numpy as np
+import numpy.polynomial.chebyshev as C
+import pytest
+
+from serix import ComplexFunction, RealFunction
+
+EPS = np.finfo(float).eps
+# The automatic order tries 16, 32, ..., 8192 samples.
+ATTEMPTS = [2**p for p in range(4, 14)]
+
+
+def recording(f):
+    """Wraps f so that every point vector it is called with is kept."""
+    calls = []
+
+    def sampled(x):
+        calls.append(x.copy())
+        return f(x)
+
+    sampled.calls = calls
+    return sampled
+
+
+def mapped(x, start, end):
+    return (x - start) / (end - start) * 2 - 1
+
+
+def cosine_sum(v):
+    """Chebyshev interpolation coefficients of the values v_j at
+    x_j = cos(j pi / N), by the O(n^2) sum c_k = (2/N) sum'' v_j cos(jk pi/N),
+    c_0 and c_N halved once more."""
+    N = len(v) - 1
+    j = np.arange(N + 1)
+    # jk reduced mod 2N keeps the cosine argument in [0, 2 pi).
+    angles = (np.outer(j, j) % (2 * N)) * (np.pi / N)
+    w = np.ones(N + 1)
+    w[[0, N]] = 0.5
+    c = (2.0 / N) * (np.cos(angles) @ (w * v))
+    c[[0, N]] *= 0.5
+    return c
+
+
+class TestFixedOrder:
+    def test_order_zero_samples_the_midpoint(self):
+        f = recording(lambda x: 3.0 + x**2)
+        s = RealFunction(f, 1.0, 4.0, 0)
+        (points,) = f.calls
+        # The midpoint is formed as ((0 + 1) (end - start)) / 2 + start.
+        assert points.tolist() == [((0 + 1.0) * (4.0 - 1.0)) / 2.0 + 1.0]
+        assert s.coef.tolist() == [3.0 + 2.5**2]
+        assert (s.start, s.end) == (1.0, 4.0)
+
+    def test_order_one_samples_end_then_start(self):
+        f = recording(lambda x: np.exp(x))
+        s = RealFunction(f, -0.5, 2.0, 1)
+        (points,) = f.calls
+        assert points[0] == pytest.approx(2.0, abs=4 * EPS)
+        assert points[1] == -0.5  # cos(pi) = -1 exactly, so x_N = start
+        fe, fs = np.exp(points)
+        # c_0 = (f(end) + f(start)) / 2, c_1 = (f(end) - f(start)) / 2: sums of two values.
+        np.testing.assert_allclose(s.coef, [(fe + fs) / 2, (fe - fs) / 2], rtol=0, atol=4 * EPS * fe)
+
+    @pytest.mark.parametrize(
+        "degree, order, start, end",
+        [(0, 0, 0.0, 1.0), (3, 3, -1.0, 1.0), (5, 9, 2.0, 5.0), (12, 12, 1.0, -3.0), (20, 31, -7.5, 0.25)],
+        ids=["constant", "cubic-exact-order", "quintic-higher-order", "reversed-interval", "degree-20"],
+    )
+    def test_polynomials_of_degree_at_most_order_are_reproduced(self, degree, order, start, end):
+        c = np.random.default_rng(degree).standard_normal(degree + 1)
+        s = RealFunction(lambda x: C.chebval(mapped(x, start, end), c), start, end, order)
+        assert len(s.coef) == order + 1
+        expected = np.zeros(order + 1)
+        expected[: degree + 1] = c
+        # Values are O(sum|c|); transform and mapping each err by a few eps per sample.
+        np.testing.assert_allclose(s.coef, expected, rtol=0, atol=4 * (order + 1) * EPS * np.abs(c).sum())
+
+    def test_fixed_order_is_not_trimmed(self):
+        s = RealFunction(lambda x: np.full(len(x), 2.0), 0.0, 1.0, 6)
+        assert len(s.coef) == 7
+        assert s.tail_length() == 6
+
+    @pytest.mark.parametrize("n", [2, 3, 8, 17, 100, 257], ids=lambda n: f"n={n}")
+    @pytest.mark.parametrize("kind", ["real", "complex"])
+    def test_coefficients_match_the_cosine_sum(self, n, kind):
+        rng = np.random.default_rng(n)
+        v = rng.standard_normal(n)
+        cls = RealFunction
+        if kind == "complex":
+            v = v + 1j * rng.standard_normal(n)
+            cls = ComplexFunction
+        s = cls(lambda x: v, 0.0, 1.0, n - 1)
+        # The oracle sums n terms of size <= max|v|, the FFT far fewer.
+        np.testing.assert_allclose(s.coef, cosine_sum(v), rtol=0, atol=4 * n * EPS * np.abs(v).max())
+
+    @pytest.mark.parametrize("order", [0, 1, 6, 40])
+    def test_complex_construction_agrees_with_two_real_ones(self, order):
+        re, im = np.cos, lambda x: np.exp(-x) * x
+        z = ComplexFunction(lambda x: re(x) + 1j * im(x), -1.0, 2.0, order)
+        a, b = RealFunction(re, -1.0, 2.0, order), RealFunction(im, -1.0, 2.0, order)
+        scale = 4 * (order + 1) * EPS * np.exp(1.0)  # values are at most e in magnitude
+        np.testing.assert_allclose(z.coef.real, a.coef, rtol=0, atol=scale)
+        np.testing.assert_allclose(z.coef.imag, b.coef, rtol=0, atol=scale)
+
+    def test_complex_construction_from_real_values_has_zero_imaginary_parts(self):
+        z = ComplexFunction(lambda x: np.sin(3 * x) + 0j, 0.0, 2.0, 30)
+        r = RealFunction(lambda x: np.sin(3 * x), 0.0, 2.0, 30)
+        # |sin| <= 1; 31 samples.
+        np.testing.assert_allclose(z.coef.imag, 0.0, rtol=0, atol=31 * EPS)
+        np.testing.assert_allclose(z.coef.real, r.coef, rtol=0, atol=31 * EPS)
+
+
+class TestAutomaticOrder:
+    @pytest.mark.parametrize("degree, attempts", [(7, [16]), (8, [16, 32])], ids=["tail-8", "tail-7"])
+    def test_stops_at_the_first_attempt_with_more_than_seven_negligible_coefficients(self, degree, attempts):
+        # Sixteen samples of a polynomial of degree d leave 15 - d coefficients
+        # at rounding level.
+        c = np.random.default_rng(degree).uniform(1.0, 2.0, degree + 1)
+        f = recording(lambda x: C.chebval(x, c))
+        s = RealFunction(f, -1.0, 1.0)
+        assert [len(x) for x in f.calls] == attempts
+        # Values are O(sum|c|) and the transform has at most 32 samples.
+        np.testing.assert_allclose(s.coef, c, rtol=0, atol=64 * EPS * c.sum())
+
+    @pytest.mark.parametrize("cls, value", [(RealFunction, 2.5), (ComplexFunction, 1.5 - 4j)], ids=["real", "complex"])
+    def test_constant_stops_after_sixteen_points(self, cls, value):
+        f = recording(lambda x: np.full(len(x), value))
+        s = cls(f, 0.0, 3.0)
+        assert [len(x) for x in f.calls] == [16]
+        assert len(s.coef) == 1
+        # c_0 is a sum of 30 equal samples divided by 30.
+        assert abs(s.coef[0] - value) <= 32 * EPS * abs(value)
+
+    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
+    def test_zero_function_is_the_single_coefficient_zero(self, cls):
+        s = cls(lambda x: np.zeros(len(x)), -1.0, 1.0)
+        assert s.coef.tolist() == [0.0]
+
+    @pytest.mark.parametrize(
+        "cls, f, start, end",
+        [
+            (RealFunction, np.exp, -1.0, 2.0),
+            (RealFunction, lambda x: 1 / (1 + 25 * x**2), -1.0, 1.0),
+            (RealFunction, lambda x: np.sin(5 * x) + np.cos(3 * x), 0.0, 2.0),
+            (RealFunction, np.exp, 2.0, -1.0),
+            (ComplexFunction, lambda x: np.exp(4j * x) / (2 - x), -1.0, 1.0),
+        ],
+        ids=["exp", "runge", "trig", "exp-reversed-interval", "complex"],
+    )
+    def test_smooth_functions_are_resolved_to_rounding(self, cls, f, start, end):
+        sampled = recording(f)
+        s = cls(sampled, start, end)
+        x = np.linspace(start, end, 10001)
+        exact = f(x)
+        # Interpolation at Chebyshev points is near-best; the Lebesgue constant
+        # and Clenshaw add small multiples of eps, well inside 1e-14.
+        assert np.abs(s(x) - exact).max() <= 1e-14 * np.abs(exact).max()
+        # Stopping rule: the attempts before the last had at most 7 negligible
+        # coefficients, the last more; the result is that attempt trimmed.
+        *earlier, last = [len(x) for x in sampled.calls]
+        assert [len(x) for x in sampled.calls] == ATTEMPTS[: len(earlier) + 1]
+        for n in earlier:
+            assert cls(f, start, end, n - 1).tail_length() <= 7
+        full = cls(f, start, end, last - 1)
+        assert full.tail_length() > 7
+        assert np.array_equal(s.coef, full.coef[: last - full.tail_length()])
+
+    def test_function_needing_more_than_8192_coefficients_keeps_the_last_attempt(self):
+        sampled = recording(np.abs)  # |x|: coefficients decay only like k^-2
+        s = RealFunction(sampled, -1.0, 1.0)
+        assert [len(x) for x in sampled.calls] == ATTEMPTS
+        full = RealFunction(np.abs, -1.0, 1.0, 8191)
+        # The odd coefficients of |x| vanish, so c_8191 is at rounding level.
+        assert full.tail_length() == 1
+        assert np.array_equal(s.coef, full.coef[:8191])
+
+    @pytest.mark.parametrize("order", [-1, -2, -(2**31)], ids=["default", "minus-two", "int32-min"])
+    def test_every_negative_order_is_automatic(self, order):
+        assert np.array_equal(RealFunction(np.exp, 0.0, 1.0, order).coef, RealFunction(np.exp, 0.0, 1.0).coef)
+
+
+class TestPointsSeenByTheCallable:
+    @pytest.mark.parametrize(
+        "start, end",
+        [(0.0, 3.0), (-2.0, -1.5), (4.0, 1.0), (1.0, 1.0)],
+        ids=["ascending", "negative", "reversed", "degenerate"],
+    )
+    def test_points_run_from_end_to_start(self, start, end):
+        # Runge's function at the mapped points whatever the interval, so that
+        # every interval takes the same five attempts.
+        f = recording(lambda x: 1 / (1 + 25 * np.cos(np.linspace(0.0, np.pi, len(x))) ** 2))
+        RealFunction(f, start, end)
+        assert [len(x) for x in f.calls] == ATTEMPTS[:5]
+        for x in f.calls:
+            assert x.dtype == np.float64 and x.ndim == 1 and x.flags.c_contiguous
+            n = len(x)
+            theta = np.linspace(0.0, np.pi, n)
+            expected = ((np.cos(theta) + 1.0) * (end - start)) / 2.0 + start
+            # cos differs by an ulp between libraries; the affine map adds a few more.
+            np.testing.assert_allclose(x, expected, rtol=0, atol=4 * EPS * max(abs(start), abs(end)))
+            assert x[-1] == start
+            steps = np.diff(x)
+            if start < end:
+                assert np.all(steps < 0)
+            elif start > end:
+                assert np.all(steps > 0)
+            else:
+                assert np.all(x == start)
+
+    def test_callable_may_modify_and_return_its_points(self):
+        def doubled(x):
+            x *= 2.0
+            return x
+
+        s = RealFunction(doubled, 0.0, 1.0)
+        # 2x on [0, 1] is 1 + T_1(t).
+        np.testing.assert_allclose(s.coef, [1.0, 1.0], rtol=0, atol=4 * EPS)
+
+
+def too_short(x):
+    return np.ones(len(x) - 1)
+
+
+def too_long(x):
+    return np.ones(len(x) + 1)
+
+
+class TestBadCallables:
+    def test_exception_propagates_unchanged(self):
+        class Failure(Exception):
+            pass
+
+        failure = Failure("from the callable")
+
+        def f(x):
+            raise failure
+
+        with pytest.raises(Failure) as info:
+            RealFunction(f, 0.0, 1.0)
+        assert info.value is failure
+
+    def test_exception_in_a_later_attempt_propagates(self):
+        def f(x):
+            if len(x) > 16:
+                return 1 / 0
+            return np.sin(30 * x)
+
+        with pytest.raises(ZeroDivisionError):
+            RealFunction(f, 0.0, 1.0)
+
+    @pytest.mark.parametrize(
+        "cls, f",
+        [
+            (RealFunction, lambda x: list(x)),
+            (RealFunction, lambda x: None),
+            (RealFunction, lambda x: 1.0),
+            (RealFunction, lambda x: x.reshape(-1, 1)),
+            (RealFunction, lambda x: x + 0j),
+            (ComplexFunction, lambda x: [complex(v) for v in x]),
+        ],
+        ids=["list", "none", "scalar", "2-d-array", "complex-for-real", "complex-list"],
+    )
+    def test_unconvertible_result_is_a_bad_cast(self, cls, f):
+        with pytest.raises(RuntimeError, match="^std::bad_cast$"):
+            cls(f, 0.0, 1.0, 3)
+
+    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
+    @pytest.mark.parametrize(
+        "f, order, expected, got",
+        [(too_short, 4, 5, 4), (too_long, 4, 5, 6), (too_short, 0, 1, 0), (too_long, 0, 1, 2), (too_short, -1, 16, 15)],
+        ids=["short", "long", "short-order-0", "long-order-0", "short-automatic"],
+    )
+    def test_result_of_wrong_length_is_refused(self, cls, f, order, expected, got):
+        with pytest.raises(ValueError, match=f"expected {expected} values, got {got}$"):
+            cls(f, 0.0, 1.0, order)
+
+    def test_int64_result_is_converted(self):
+        s = RealFunction(lambda x: np.arange(len(x), dtype=np.int64) % 2, 0.0, 1.0, 3)
+        # Values 0, 1, 0, 1 at t = 1, 1/2, -1/2, -1: the cubic through them.
+        expected = C.chebfit(np.cos(np.arange(4) * np.pi / 3), [0.0, 1.0, 0.0, 1.0], 3)
+        np.testing.assert_allclose(s.coef, expected, rtol=0, atol=16 * EPS)
+
+    def test_float64_result_is_converted_for_a_complex_series(self):
+        z = ComplexFunction(np.cos, 0.0, 1.0, 5)
+        assert z.coef.dtype == np.complex128
+        np.testing.assert_allclose(z.coef, RealFunction(np.cos, 0.0, 1.0, 5).coef, rtol=0, atol=8 * EPS)
+
+    def test_order_whose_transform_length_overflows_int32_is_refused(self):
+        # 2 * 2^30 does not fit a signed 32-bit integer; the callable is never called.
+        f = recording(np.cos)
+        with pytest.raises(ValueError, match="1073741823"):
+            RealFunction(f, 0.0, 1.0, 2**30)
+        assert f.calls == []
+
+    @pytest.mark.parametrize("order", [2**31, -(2**31) - 1, 2.0], ids=["2^31", "below-int32", "float"])
+    def test_order_outside_int32_does_not_match(self, order):
+        with pytest.raises(TypeError):
+            RealFunction(np.cos, 0.0, 1.0, order)
+
+    @pytest.mark.parametrize("f", [None, 3.0, np.array([1.0])], ids=["none", "number", "array"])
+    def test_non_callable_does_not_match_the_sampling_constructor(self, f):
+        with pytest.raises(TypeError):
+            RealFunction(f, 0.0, 1.0, 3)
