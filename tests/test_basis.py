@@ -7,16 +7,11 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import Basis1D, ComplexFunction, RealFunction
+from intervals import INTERVALS
 
 EPS = np.finfo(float).eps
 U64_MAX = 2**64 - 1
 
-INTERVALS = [
-    pytest.param(-1.0, 1.0, id="reference"),
-    pytest.param(0.0, 1.0, id="unit"),
-    pytest.param(2.0, 7.5, id="shifted"),
-    pytest.param(3.0, -1.0, id="backward"),
-]
 
 
 def mapped(x, start, end):

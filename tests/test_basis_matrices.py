@@ -7,15 +7,10 @@ import numpy.polynomial.legendre as L
 import pytest
 
 from serix import Basis1D, RealFunction
+from intervals import INTERVALS
 
 EPS = np.finfo(float).eps
 
-INTERVALS = [
-    pytest.param(-1.0, 1.0, id="reference"),
-    pytest.param(0.0, 1.0, id="unit"),
-    pytest.param(2.0, 7.5, id="shifted"),
-    pytest.param(3.0, -1.0, id="backward"),
-]
 ORDERS = [1, 2, 3, 8, 21]
 MATRICES = ["dirichlet", "neumann", "diff_matrix", "projection_matrix", "monomial_matrix"]
 

@@ -6,15 +6,10 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
+from intervals import INTERVALS
 
 EPS = np.finfo(float).eps
 
-INTERVALS = [
-    pytest.param(-1.0, 1.0, id="reference"),
-    pytest.param(0.0, 1.0, id="unit"),
-    pytest.param(2.0, 7.5, id="shifted"),
-    pytest.param(3.0, -1.0, id="backward"),
-]
 LENGTHS = range(0, 13)
 
 

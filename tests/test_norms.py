@@ -42,15 +42,18 @@ class TestL2:
         assert f.norm_L2() == 0.0
         assert f.norm_H1() == 0.0
 
+    # Series are built inside the tests: objects made at collection time live
+    # until interpreter exit and show up in nanobind's leak report.
     @pytest.mark.parametrize(
-        "f",
+        "make",
         [
-            pytest.param(RealConstant(1.0, 5.0, -3.0), id="real"),
-            pytest.param(ComplexConstant(1.0, 5.0, 1.8 - 2.4j), id="complex"),
+            pytest.param(lambda: RealConstant(1.0, 5.0, -3.0), id="real"),
+            pytest.param(lambda: ComplexConstant(1.0, 5.0, 1.8 - 2.4j), id="complex"),
         ],
     )
     @pytest.mark.parametrize("alpha", [1.0, 0.0, 2.5, -3.0])
-    def test_constant(self, f, alpha):
+    def test_constant(self, make, alpha):
+        f = make()
         # |K| sqrt(L) = 3 * 2; the derivative is empty, so alpha never matters.
         assert f.norm_L2() == pytest.approx(6.0, rel=2 * EPS)
         assert f.norm_H1(alpha) == f.norm_L2()
@@ -163,13 +166,14 @@ class TestNotANumber:
         assert math.isnan(f.norm_H1())
 
     @pytest.mark.parametrize(
-        "f",
+        "make",
         [
-            pytest.param(RealFunction(1.0, 0.0, np.array([1.0, 2.0])), id="real"),
-            pytest.param(ComplexFunction(1.0, 0.0, np.array([1j, 2.0])), id="complex"),
+            pytest.param(lambda: RealFunction(1.0, 0.0, np.array([1.0, 2.0])), id="real"),
+            pytest.param(lambda: ComplexFunction(1.0, 0.0, np.array([1j, 2.0])), id="complex"),
         ],
     )
-    def test_backward_interval(self, f):
+    def test_backward_interval(self, make):
+        f = make()
         # Every integral carries the sign of end - start.
         assert math.isnan(f.norm_L2())
         assert math.isnan(f.norm_H1())

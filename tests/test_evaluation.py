@@ -1,0 +1,259 @@
+"""The series record: evaluation by Clenshaw's recurrence, the negligible-tail
+rule with trim(), and the constant series."""
+
+import numpy as np
+import numpy.polynomial.chebyshev as cheb
+import pytest
+
+from serix import ComplexConstant, ComplexFunction, RealConstant, RealFunction
+
+EPS = np.finfo(float).eps
+NAN, INF = float("nan"), float("inf")
+
+CLASSES = [
+    pytest.param(RealFunction, np.float64, id="real"),
+    pytest.param(ComplexFunction, np.complex128, id="complex"),
+]
+
+
+def clenshaw_reference(coef, start, end, x):
+    """One point at a time, the recurrence with the rounding order the library
+    promises: t = ((x - start) / (end - start)) * 2 - 1,
+    b_k = ((2 t) b_{k+1} - b_{k+2}) + c_k, f = (t b_1 - b_2) + c_0."""
+    c = [np.float64(v) for v in coef]
+    n = len(c)
+    start, end = np.float64(start), np.float64(end)
+    out = np.empty(len(x))
+    with np.errstate(all="ignore"):  # degenerate intervals divide by zero
+        length = end - start
+        for i, xi in enumerate(x):
+            if n == 0:
+                out[i] = 0.0
+                continue
+            if n == 1:
+                out[i] = c[0]
+                continue
+            t = ((np.float64(xi) - start) / length) * 2.0 - 1.0
+            if n == 2:
+                out[i] = t * c[1] + c[0]
+                continue
+            b1, b2 = c[n - 1], np.float64(0.0)
+            for k in range(n - 2, 0, -1):
+                b = ((2.0 * t) * b1 - b2) + c[k]
+                if k > 1:
+                    b2, b1 = b1, b
+            out[i] = (t * b - b1) + c[0]
+    return out
+
+
+def points(rng, start, end, m):
+    """m points spread a quarter of the interval beyond each end, so that both
+    interpolation and extrapolation are exercised."""
+    lo, hi = min(start, end), max(start, end)
+    pad = 0.25 * (hi - lo)
+    return rng.uniform(lo - pad, hi + pad, m)
+
+
+# The points are processed in blocks of 256: sizes around the block boundary.
+POINT_COUNTS = [0, 1, 255, 256, 257, 1000]
+# Both parities of n: the recurrence may pair its steps.
+LENGTHS = [0, 1, 2, 3, 4, 5, 16, 17]
+
+
+class TestClenshawBitExact:
+    @pytest.mark.parametrize("m", POINT_COUNTS)
+    @pytest.mark.parametrize("n", LENGTHS)
+    def test_real_matches_reference_recurrence(self, n, m):
+        rng = np.random.default_rng(1000 * n + m)
+        coef = rng.standard_normal(n)
+        x = points(rng, -0.5, 2.0, m)
+        got = RealFunction(-0.5, 2.0, coef)(x)
+        np.testing.assert_array_equal(got, clenshaw_reference(coef, -0.5, 2.0, x))
+
+    @pytest.mark.parametrize("m", POINT_COUNTS)
+    @pytest.mark.parametrize("n", LENGTHS)
+    def test_complex_is_real_and_imaginary_parts_evaluated_separately(self, n, m):
+        rng = np.random.default_rng(7000 + 1000 * n + m)
+        coef = rng.standard_normal(n) + 1j * rng.standard_normal(n)
+        x = points(rng, 3.0, 1.0, m)
+        got = ComplexFunction(3.0, 1.0, coef)(x)
+        np.testing.assert_array_equal(got.real, clenshaw_reference(coef.real, 3.0, 1.0, x))
+        np.testing.assert_array_equal(got.imag, clenshaw_reference(coef.imag, 3.0, 1.0, x))
+        np.testing.assert_array_equal(got.real, RealFunction(3.0, 1.0, coef.real)(x))
+        np.testing.assert_array_equal(got.imag, RealFunction(3.0, 1.0, coef.imag)(x))
+
+    @pytest.mark.parametrize(
+        "start, end",
+        [pytest.param(0.0, 1.0, id="forward"), pytest.param(5.0, -3.0, id="reversed")],
+    )
+    def test_blocks_do_not_change_the_arithmetic(self, start, end):
+        # Each point evaluated alone must agree with the same point in a long call.
+        rng = np.random.default_rng(11)
+        coef = rng.standard_normal(9)
+        x = points(rng, start, end, 600)
+        f = RealFunction(start, end, coef)
+        alone = np.concatenate([f(x[i : i + 1]) for i in range(len(x))])
+        np.testing.assert_array_equal(f(x), alone)
+
+
+class TestAgainstNumpy:
+    @pytest.mark.parametrize(
+        "start, end, n",
+        [
+            pytest.param(-1.0, 1.0, 5, id="reference-interval"),
+            pytest.param(0.0, 10.0, 40, id="long"),
+            pytest.param(2.0, -2.0, 25, id="reversed"),
+            pytest.param(1e3, 1e3 + 1e-3, 12, id="narrow-far-from-origin"),
+        ],
+    )
+    def test_chebval_on_mapped_points(self, start, end, n):
+        rng = np.random.default_rng(n)
+        coef = rng.standard_normal(n) / (1.0 + np.arange(n))
+        x = np.linspace(start, end, 301)
+        t = ((x - start) / (end - start)) * 2.0 - 1.0
+        # Clenshaw's forward error for |t| <= 1 grows at most linearly with n.
+        tol = 4 * n * EPS * np.abs(coef).sum()
+        np.testing.assert_allclose(RealFunction(start, end, coef)(x), cheb.chebval(t, coef), rtol=0, atol=tol)
+
+
+class TestExactValues:
+    @pytest.mark.parametrize(
+        "coef, start, end, x, expected",
+        [
+            pytest.param([0.0, 0.0, 1.0], -1.0, 1.0, [-1.0, -0.5, 0.0, 0.5, 1.0, 3.0], [1.0, -0.5, -1.0, -0.5, 1.0, 17.0], id="T2"),
+            pytest.param([0.0, 0.0, 0.0, 1.0], -1.0, 1.0, [-1.0, 0.0, 0.5, 1.0, 2.0], [-1.0, 0.0, -1.0, 1.0, 26.0], id="T3"),
+            pytest.param([3.0, 2.0], -1.0, 1.0, [-1.0, 0.25, 1.0], [1.0, 3.5, 5.0], id="linear"),
+            pytest.param([3.0, 2.0], 0.0, 2.0, [0.0, 1.0, 2.0], [1.0, 3.0, 5.0], id="linear-shifted"),
+            pytest.param([1.0, 2.0, 3.0, 4.0], 0.0, 4.0, [0.0, 4.0], [-2.0, 10.0], id="ends-alternate-and-sum"),
+            pytest.param([1.0, 2.0, 3.0, 4.0], 4.0, 0.0, [4.0, 0.0], [-2.0, 10.0], id="reversed-interval"),
+            pytest.param([1.0, 2.0, 3.0], 0.0, 1.0, [-1.0, 2.0], [46.0, 58.0], id="extrapolated-not-clamped"),
+        ],
+    )
+    def test_polynomial_values(self, coef, start, end, x, expected):
+        # Small integers throughout, so every intermediate is exact.
+        got = RealFunction(start, end, np.array(coef))(np.array(x))
+        np.testing.assert_array_equal(got, expected)
+
+    def test_complex_linear(self):
+        f = ComplexFunction(0.0, 1.0, np.array([1 + 2j, 3 - 1j]))
+        np.testing.assert_array_equal(f(np.array([0.0, 1.0])), [-2 + 3j, 4 + 1j])
+
+
+class TestShortSeries:
+    @pytest.mark.parametrize("cls, dtype", CLASSES)
+    def test_empty_series_is_zero_everywhere(self, cls, dtype):
+        f = cls(0.0, 1.0, np.array([], dtype=dtype))
+        got = f(np.array([0.5, -1e300, NAN, INF, -INF]))
+        assert got.dtype == dtype
+        np.testing.assert_array_equal(got, np.zeros(5))
+
+    @pytest.mark.parametrize("cls, dtype", CLASSES)
+    def test_no_points_gives_empty_result(self, cls, dtype):
+        got = cls(0.0, 1.0, np.array([1.0, 2.0, 3.0], dtype=dtype))(np.array([]))
+        assert got.dtype == dtype
+        assert got.shape == (0,)
+
+    @pytest.mark.parametrize(
+        "cls, c",
+        [pytest.param(RealFunction, -2.5, id="real"), pytest.param(ComplexFunction, 1.5 - 4j, id="complex")],
+    )
+    def test_one_coefficient_is_constant_even_at_non_finite_points(self, cls, c):
+        # A single coefficient skips the mapping, so nothing can turn into NaN.
+        f = cls(2.0, 2.0, np.array([c]))
+        got = f(np.array([2.0, 1e308, -1e308, NAN, INF, -INF]))
+        np.testing.assert_array_equal(got, np.full(6, c))
+
+    @pytest.mark.parametrize(
+        "coef, expected",
+        [
+            pytest.param([5.0], [5.0, 5.0, 5.0], id="constant"),
+            pytest.param([1.0, 2.0], [-INF, NAN, INF], id="linear"),
+            pytest.param([1.0, 2.0, 3.0], [INF, NAN, INF], id="quadratic"),
+            pytest.param([1.0, 2.0, 3.0, 4.0], [NAN, NAN, NAN], id="cubic-inf-minus-inf"),
+        ],
+    )
+    def test_degenerate_interval_follows_floating_point(self, coef, expected):
+        # end == start: t = +-inf away from the point and 0/0 = NaN at it.
+        x = np.array([0.0, 0.5, 1.0])
+        got = RealFunction(0.5, 0.5, np.array(coef))(x)
+        np.testing.assert_array_equal(got, expected)
+        np.testing.assert_array_equal(got, clenshaw_reference(coef, 0.5, 0.5, x))
+
+
+TAIL_CASES = [
+    pytest.param([1.0, 1e-15, 0.0], 2, [1.0], id="below-tolerance"),
+    pytest.param([1.0, 1e-14, 0.0], 2, [1.0], id="equal-to-tolerance-is-negligible"),
+    pytest.param([1.0, 2e-14, 0.0], 1, [1.0, 2e-14], id="above-tolerance"),
+    pytest.param([0.0, 0.0, 0.0], 2, [0.0], id="all-zero-keeps-first"),
+    pytest.param([1e-200, 1e-210], 0, [1e-200, 1e-210], id="relative-not-absolute"),
+    pytest.param([1e-20, 1.0, 1e-15], 1, [1e-20, 1.0], id="small-first-kept"),
+    pytest.param([1.0, 1e-16, 1e-3, 1e-16, 0.0], 2, [1.0, 1e-16, 1e-3], id="scan-stops-at-first-kept"),
+    pytest.param([-4.0, 3e-14, -4e-14], 2, [-4.0], id="magnitudes-of-negatives"),
+    pytest.param([1.0, 0.0, NAN], 0, [1.0, 0.0, NAN], id="nan-ends-scan"),
+    pytest.param([7.0], 0, [7.0], id="single"),
+    pytest.param([0.0], 0, [0.0], id="single-zero"),
+    pytest.param([], 0, [], id="empty"),
+    pytest.param([3 + 4j, 5e-14j], 1, [3 + 4j], id="complex-modulus"),
+    pytest.param([1j, 1e-14, 1e-14j, 2e-14], 0, [1j, 1e-14, 1e-14j, 2e-14], id="complex-last-kept"),
+    pytest.param([1.0, 6e-15 + 6e-15j], 1, [1.0], id="complex-modulus-not-sum-of-parts"),
+    pytest.param([1.0, 8e-15 + 8e-15j], 0, [1.0, 8e-15 + 8e-15j], id="complex-modulus-not-largest-part"),
+]
+
+
+def series_of(coef):
+    """A series of the class that matches the coefficients' type."""
+    if any(isinstance(c, complex) for c in coef):
+        return ComplexFunction(-1.0, 3.0, np.array(coef, dtype=complex))
+    return RealFunction(-1.0, 3.0, np.array(coef, dtype=float))
+
+
+class TestTail:
+    @pytest.mark.parametrize("coef, tail, kept", TAIL_CASES)
+    def test_tail_length(self, coef, tail, kept):
+        assert series_of(coef).tail_length() == tail
+
+    @pytest.mark.parametrize("coef, tail, kept", TAIL_CASES)
+    def test_trim_keeps_head_and_interval(self, coef, tail, kept):
+        f = series_of(coef)
+        f.trim()
+        np.testing.assert_array_equal(f.coef, kept)
+        assert (f.start, f.end) == (-1.0, 3.0)
+        assert f.tail_length() == 0
+
+    def test_trimming_zeros_does_not_change_the_values(self):
+        # Trailing zeros only feed exact zeros into the recurrence, so the
+        # trimmed series starts from the same state.
+        rng = np.random.default_rng(3)
+        coef = np.concatenate([rng.standard_normal(6), np.zeros(4)])
+        f = RealFunction(0.0, 1.0, coef)
+        x = rng.uniform(0.0, 1.0, 300)
+        before = f(x)
+        f.trim()
+        assert len(f.coef) == 6
+        np.testing.assert_array_equal(f(x), before)
+
+    def test_trim_twice_is_trim_once(self):
+        f = RealFunction(0.0, 1.0, np.array([1.0, 0.5, 1e-15, 0.0]))
+        f.trim()
+        once = f.coef.copy()
+        f.trim()
+        np.testing.assert_array_equal(f.coef, once)
+
+
+class TestConstants:
+    def test_real_constant_record(self):
+        f = RealConstant(0.0, 2.0, 3.5)
+        np.testing.assert_array_equal(f.coef, [3.5])
+        assert (f.start, f.end) == (0.0, 2.0)
+        assert isinstance(f, RealFunction)
+
+    def test_zero_constant_keeps_its_coefficient(self):
+        f = RealConstant(-1.0, 1.0, 0.0)
+        assert len(f.coef) == 1
+        assert f.tail_length() == 0
+
+    def test_complex_constant_everywhere(self):
+        f = ComplexConstant(0.0, 1.0, 1j)
+        assert isinstance(f, ComplexFunction)
+        assert f.coef.dtype == np.complex128
+        np.testing.assert_array_equal(f(np.array([0.0, 0.5, 1.0, -7.0, NAN])), np.full(5, 1j))
