@@ -73,7 +73,7 @@ NB_MODULE(serix, m) {
     using serix::Vector;
 
     m.doc() = doc::module;
-    m.attr("__version__") = "1.0.0";
+    m.attr("__version__") = SERIX_VERSION;
 
     m.def("RealConstant", [](double xmin, double xmax, double c) {
         return RealFunction(xmin, xmax, Vector<Real>::Constant(1, c));
