@@ -101,8 +101,6 @@ NB_MODULE(serix, m) {
         .def("monomial_matrix", &Basis1D::monomial_matrix, doc::monomial_matrix);
 
     nb::class_<RealFunction> real(m, "RealFunction", doc::real_function_class);
-    nb::class_<ComplexFunction> complex(m, "ComplexFunction", doc::complex_function_class);
-
     bind_construction(real);
     real.def("__add__", [](const RealFunction &a, const RealFunction &b) { return a + b; }, doc::add)
         .def("__add__", [](const RealFunction &a, const ComplexFunction &b) { return a + b; }, doc::add_real_complex)
@@ -112,6 +110,7 @@ NB_MODULE(serix, m) {
         .def("__mul__", [](const RealFunction &a, const ComplexFunction &b) { return a * b; }, doc::mul_real_complex);
     bind_members(real, doc::real_real, doc::imag_real, doc::conj_real);
 
+    nb::class_<ComplexFunction> complex(m, "ComplexFunction", doc::complex_function_class);
     bind_construction(complex);
     complex.def("__add__", [](const ComplexFunction &a, const RealFunction &b) { return a + b; }, doc::add_complex_real)
         .def("__add__", [](const ComplexFunction &a, const ComplexFunction &b) { return a + b; }, doc::add)
