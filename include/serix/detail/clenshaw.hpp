@@ -7,16 +7,55 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <type_traits>
 
 namespace serix::detail {
 
-/// Number of points evaluated together: the mapped points and the three work
-/// vectors of a block stay in the L1 cache however many points there are.
+/// Number of points evaluated together: the mapped points and the work vectors
+/// of a block stay in the L1 cache however many points there are.
 inline constexpr Eigen::Index clenshaw_block = 256;
+
+/// The recurrence for one block of points and one real component of the
+/// coefficients (c[k * stride], n >= 3), writing out[i * stride]; u = 2 t.
+/// Two steps share each pass over the block, b_k = ((2 t) b_{k+1} - b_{k+2}) + c_k
+/// and then b_{k-1} from it, which halves the loads and stores per step
+/// without touching the arithmetic of a point.
+template <class R>
+void clenshaw_component(const R *c, Eigen::Index stride, Eigen::Index n, const R *t, const R *u,
+                        Eigen::Index len, R *out) {
+    R b1[clenshaw_block], b2[clenshaw_block]; // b_{k+1} and b_{k+2}
+    std::fill(b1, b1 + len, c[(n - 1) * stride]);
+    std::fill(b2, b2 + len, R(0));
+    Eigen::Index k = n - 2;
+    for (; k >= 2; k -= 2) {
+        const R ck = c[k * stride], ck1 = c[(k - 1) * stride];
+        for (Eigen::Index i = 0; i < len; ++i) {
+            const R bk = ((u[i] * b1[i]) - b2[i]) + ck;
+            const R bk1 = ((u[i] * bk) - b1[i]) + ck1;
+            b2[i] = bk;
+            b1[i] = bk1;
+        }
+    }
+    // The result (t b_1 - b_2) + c_0 needs b_1 and b_2; with k = 1 left, b_1 is one step away.
+    const R c0 = c[0];
+    if (k == 1) {
+        const R c1 = c[stride];
+        for (Eigen::Index i = 0; i < len; ++i) {
+            const R bk = ((u[i] * b1[i]) - b2[i]) + c1;
+            out[i * stride] = (t[i] * bk - b1[i]) + c0;
+        }
+    } else {
+        for (Eigen::Index i = 0; i < len; ++i)
+            out[i * stride] = (t[i] * b1[i] - b2[i]) + c0;
+    }
+}
 
 /// out[i] = sum_k c[k] T_k(t_i), t_i = ((x_i - start) / (end - start)) * 2 - 1.
 /// The points are processed in blocks; the arithmetic of each point is the
 /// plain recurrence b = ((2 t) b1 - b2) + c_k, the same whatever the blocking.
+/// A complex series runs the real recurrence on the real and on the imaginary
+/// parts (a real factor times a complex number scales both parts), which keeps
+/// every operation on plain doubles.
 template <class T, class X>
 void clenshaw(const T *c, Eigen::Index n, X start, X end, const X *x, Eigen::Index m, T *out) {
     if (n == 0) {
@@ -27,35 +66,31 @@ void clenshaw(const T *c, Eigen::Index n, X start, X end, const X *x, Eigen::Ind
         std::fill(out, out + m, c[0]);
         return;
     }
+    using R = typename Eigen::NumTraits<T>::Real;
+    static_assert(std::is_same_v<R, X>, "points and coefficients share one real type");
+    constexpr Eigen::Index parts = Eigen::NumTraits<T>::IsComplex ? 2 : 1;
+    // std::complex<R> is laid out as an array of its two parts.
+    const R *c_parts = reinterpret_cast<const R *>(c);
+    R *out_parts = reinterpret_cast<R *>(out);
+
     const X length = end - start;
-    X t[clenshaw_block];
-    T work[3][clenshaw_block];
+    X t[clenshaw_block], u[clenshaw_block];
     for (Eigen::Index first = 0; first < m; first += clenshaw_block) {
         const Eigen::Index len = std::min(clenshaw_block, m - first);
-        T *result = out + first;
-        for (Eigen::Index i = 0; i < len; ++i)
+        for (Eigen::Index i = 0; i < len; ++i) {
             t[i] = ((x[first + i] - start) / length) * 2.0 - 1.0;
-        if (n == 2) {
-            for (Eigen::Index i = 0; i < len; ++i)
-                result[i] = t[i] * c[1] + c[0];
-            continue;
+            u[i] = 2.0 * t[i];
         }
-        T *b1 = work[0], *b2 = work[1], *b = work[2];
-        std::fill(b1, b1 + len, c[n - 1]);
-        std::fill(b2, b2 + len, T(0));
-        for (Eigen::Index k = n - 2; k >= 1; --k) {
-            const T ck = c[k];
-            for (Eigen::Index i = 0; i < len; ++i)
-                b[i] = ((2.0 * t[i]) * b1[i] - b2[i]) + ck;
-            if (k > 1) { // b2 <- b1, b1 <- b; the oldest vector is reused for the next b
-                T *oldest = b2;
-                b2 = b1;
-                b1 = b;
-                b = oldest;
+        for (Eigen::Index part = 0; part < parts; ++part) {
+            const R *cp = c_parts + part;
+            R *result = out_parts + first * parts + part;
+            if (n == 2) {
+                for (Eigen::Index i = 0; i < len; ++i)
+                    result[i * parts] = t[i] * cp[parts] + cp[0];
+            } else {
+                clenshaw_component(cp, parts, n, t, u, len, result);
             }
         }
-        for (Eigen::Index i = 0; i < len; ++i)
-            result[i] = (t[i] * b[i] - b1[i]) + c[0];
     }
 }
 

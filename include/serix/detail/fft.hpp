@@ -1,20 +1,318 @@
 // The forward discrete Fourier transform used by sampling: the full spectrum
-// F_k = sum_m V_m exp(-2 pi i k m / L) of a real or complex vector.
+// F_k = sum_m V_m exp(-2 pi i k m / L) of a real or complex vector of any
+// length. A mixed-radix transform (radices 4, 2, 3 and any odd prime, the
+// odd ones by the symmetric real-factor butterfly), with Bluestein's
+// chirp convolution for lengths whose large prime factors would make the
+// butterflies quadratic, and half-length packing of real input. Every table
+// is built for the one call; nothing is cached between calls.
 #pragma once
 
 #include "types.hpp"
 
-#include <unsupported/Eigen/FFT>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
 
 namespace serix::detail {
 
-/// Full spectrum (length L) of a real or complex source of length L. One
-/// transform object per call: no plans or twiddles outlive it.
+using fft_complex = std::complex<double>;
+
+/// The plain complex product (no recovery of infinities as in C99 Annex G,
+/// which costs a test per product and means nothing inside a transform).
+inline fft_complex mul(fft_complex a, fft_complex b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+inline fft_complex times_minus_i(fft_complex z) { return {z.imag(), -z.real()}; }
+
+/// exp(-2 pi i r / n) for r = 0 .. count - 1 (count <= n), as
+/// exp(-2 pi i a B / n) exp(-2 pi i b / n) with r = a B + b and B ~ sqrt(n):
+/// about 2 sqrt(n) sines and cosines instead of n, for one rounded complex
+/// product (a few units in the last place) per root. Each angle is reduced to
+/// [-pi, pi] before its sine and cosine are taken.
+inline std::vector<fft_complex> unit_roots(Eigen::Index n, Eigen::Index count) {
+    const auto direct = [n](Eigen::Index r) {
+        if (2 * r > n)
+            r -= n;
+        const double angle = (6.283185307179586 * static_cast<double>(r)) / static_cast<double>(n);
+        return fft_complex(std::cos(angle), -std::sin(angle));
+    };
+    Eigen::Index step = 1;
+    while (step * step < n)
+        ++step;
+    std::vector<fft_complex> fine(step), roots(count);
+    for (Eigen::Index b = 0; b < step; ++b)
+        fine[b] = direct(b);
+    for (Eigen::Index first = 0; first < count; first += step) {
+        const fft_complex coarse = direct(first);
+        const Eigen::Index len = std::min(step, count - first);
+        for (Eigen::Index b = 0; b < len; ++b)
+            roots[first + b] = mul(coarse, fine[b]);
+    }
+    return roots;
+}
+
+/// Mixed-radix transform of one length n (Stockham, decimation in frequency).
+/// A stage of radix p after l1 points of the output index are settled has
+/// blocks of p points ido = n / (l1 p) apart: it transforms each block, turns
+/// output q at position i by exp(-2 pi i i q / (ido p)) and writes the p
+/// results as subsequences of their own, so the last stage leaves the
+/// spectrum in natural order.
+class mixed_radix_fft {
+public:
+    explicit mixed_radix_fft(Eigen::Index n) : n_(n), twiddle_(unit_roots(n, n)) {
+        Eigen::Index rest = n;
+        for (; rest % 4 == 0; rest /= 4)
+            radices_.push_back(4);
+        for (; rest % 2 == 0; rest /= 2)
+            radices_.push_back(2);
+        for (Eigen::Index p = 3; p * p <= rest; p += 2) {
+            for (; rest % p == 0; rest /= p)
+                radices_.push_back(p);
+        }
+        if (rest > 1)
+            radices_.push_back(rest);
+    }
+
+    /// out = the transform of x (both of length n), with work (length n) as
+    /// scratch: the stages alternate between out and work, starting with the
+    /// one that makes the last stage write out.
+    void operator()(const fft_complex *x, fft_complex *out, fft_complex *work) const {
+        if (radices_.empty()) { // n = 1
+            std::copy(x, x + n_, out);
+            return;
+        }
+        const fft_complex *in = x;
+        fft_complex *next = radices_.size() % 2 == 1 ? out : work;
+        Eigen::Index l1 = 1;
+        for (const Eigen::Index p : radices_) {
+            const Eigen::Index ido = n_ / (l1 * p);
+            if (p == 4)
+                radix4(ido, l1, in, next);
+            else if (p == 2)
+                radix2(ido, l1, in, next);
+            else if (p == 3)
+                radix3(ido, l1, in, next);
+            else
+                odd_radix(p, ido, l1, in, next);
+            in = next;
+            next = next == out ? work : out;
+            l1 *= p;
+        }
+    }
+
+    /// Relative cost, measured per point and stage: 8.5 for radix 4, 5 for
+    /// radix 2, 8 for radix 3 and p + 10 for a larger odd radix p (its
+    /// butterfly takes (p - 1)^2 / 4 complex-by-real products per pair of
+    /// outputs), plus 6 per point for the twiddle table.
+    static double cost(Eigen::Index n) {
+        double per_point = 0.0;
+        Eigen::Index rest = n;
+        for (; rest % 4 == 0; rest /= 4)
+            per_point += 8.5;
+        for (; rest % 2 == 0; rest /= 2)
+            per_point += 5.0;
+        const auto odd = [](Eigen::Index p) { return p == 3 ? 8.0 : static_cast<double>(p) + 10.0; };
+        for (Eigen::Index p = 3; p * p <= rest; p += 2) {
+            for (; rest % p == 0; rest /= p)
+                per_point += odd(p);
+        }
+        if (rest > 1)
+            per_point += odd(rest);
+        return static_cast<double>(n) * (per_point + 6.0);
+    }
+
+private:
+    /// y exp(-2 pi i r / n); the root for r = 0 is exactly 1 and is skipped
+    /// (all of the last stage, where ido = 1).
+    fft_complex turn(fft_complex y, Eigen::Index r) const { return r == 0 ? y : mul(y, twiddle_[r]); }
+
+    void radix2(Eigen::Index ido, Eigen::Index l1, const fft_complex *cc, fft_complex *ch) const {
+        for (Eigen::Index k = 0; k < l1; ++k) {
+            const fft_complex *x = cc + 2 * ido * k;
+            fft_complex *y0 = ch + ido * k, *y1 = ch + ido * (k + l1);
+            for (Eigen::Index i = 0; i < ido; ++i) {
+                y0[i] = x[i] + x[i + ido];
+                y1[i] = turn(x[i] - x[i + ido], i * l1);
+            }
+        }
+    }
+
+    void radix3(Eigen::Index ido, Eigen::Index l1, const fft_complex *cc, fft_complex *ch) const {
+        const double s = -twiddle_[n_ / 3].imag(); // sin(2 pi / 3)
+        for (Eigen::Index k = 0; k < l1; ++k) {
+            const fft_complex *x = cc + 3 * ido * k;
+            fft_complex *y0 = ch + ido * k, *y1 = ch + ido * (k + l1), *y2 = ch + ido * (k + 2 * l1);
+            for (Eigen::Index i = 0; i < ido; ++i) {
+                const fft_complex sum = x[i + ido] + x[i + 2 * ido];
+                const fft_complex half = x[i] - 0.5 * sum;
+                const fft_complex quarter = times_minus_i(s * (x[i + ido] - x[i + 2 * ido]));
+                y0[i] = x[i] + sum;
+                y1[i] = turn(half + quarter, i * l1);
+                y2[i] = turn(half - quarter, 2 * i * l1);
+            }
+        }
+    }
+
+    void radix4(Eigen::Index ido, Eigen::Index l1, const fft_complex *cc, fft_complex *ch) const {
+        for (Eigen::Index k = 0; k < l1; ++k) {
+            const fft_complex *x = cc + 4 * ido * k;
+            fft_complex *y0 = ch + ido * k, *y1 = ch + ido * (k + l1), *y2 = ch + ido * (k + 2 * l1),
+                        *y3 = ch + ido * (k + 3 * l1);
+            for (Eigen::Index i = 0; i < ido; ++i) {
+                const fft_complex t0 = x[i] + x[i + 2 * ido], t1 = x[i] - x[i + 2 * ido];
+                const fft_complex t2 = x[i + ido] + x[i + 3 * ido];
+                const fft_complex t3 = times_minus_i(x[i + ido] - x[i + 3 * ido]);
+                y0[i] = t0 + t2;
+                y1[i] = turn(t1 + t3, i * l1);
+                y2[i] = turn(t0 - t2, 2 * i * l1);
+                y3[i] = turn(t1 - t3, 3 * i * l1);
+            }
+        }
+    }
+
+    /// Odd radix p, pairing inputs j and p - j: with a_j = x_j + x_{p-j} and
+    /// d_j = x_j - x_{p-j},  y_q, y_{p-q} = x_0 + sum_j a_j cos(2 pi j q / p)
+    /// -+ i sum_j d_j sin(2 pi j q / p),  j, q = 1 .. (p - 1) / 2: real
+    /// factors only, a quarter of the products of the plain sum.
+    void odd_radix(Eigen::Index p, Eigen::Index ido, Eigen::Index l1, const fft_complex *cc,
+                   fft_complex *ch) const {
+        const Eigen::Index h = p / 2;
+        std::vector<double> cosine(p), sine(p); // of 2 pi r / p
+        for (Eigen::Index r = 0; r < p; ++r) {
+            cosine[r] = twiddle_[r * (n_ / p)].real();
+            sine[r] = -twiddle_[r * (n_ / p)].imag();
+        }
+        std::vector<fft_complex> a(h), d(h);
+        for (Eigen::Index k = 0; k < l1; ++k) {
+            const fft_complex *x = cc + p * ido * k;
+            for (Eigen::Index i = 0; i < ido; ++i) {
+                fft_complex y0 = x[i];
+                for (Eigen::Index j = 1; j <= h; ++j) {
+                    a[j - 1] = x[i + j * ido] + x[i + (p - j) * ido];
+                    d[j - 1] = x[i + j * ido] - x[i + (p - j) * ido];
+                    y0 += a[j - 1];
+                }
+                ch[i + ido * k] = y0;
+                for (Eigen::Index q = 1; q <= h; ++q) {
+                    fft_complex c = x[i], s = 0.0;
+                    Eigen::Index r = 0; // j q mod p
+                    for (Eigen::Index j = 0; j < h; ++j) {
+                        r += q;
+                        if (r >= p)
+                            r -= p;
+                        c += cosine[r] * a[j];
+                        s += sine[r] * d[j];
+                    }
+                    ch[i + ido * (k + q * l1)] = turn(c + times_minus_i(s), i * q * l1);
+                    ch[i + ido * (k + (p - q) * l1)] = turn(c - times_minus_i(s), i * (p - q) * l1);
+                }
+            }
+        }
+    }
+
+    Eigen::Index n_;
+    std::vector<fft_complex> twiddle_; // exp(-2 pi i r / n)
+    std::vector<Eigen::Index> radices_;
+};
+
+/// Smallest power of two holding the linear convolution of two length-n sequences.
+inline Eigen::Index bluestein_length(Eigen::Index n) {
+    Eigen::Index M = 1;
+    while (M < 2 * n - 1)
+        M *= 2;
+    return M;
+}
+
+/// Bluestein's algorithm: with k m = (k^2 + m^2 - (k - m)^2) / 2 and the chirp
+/// w_j = exp(-i pi j^2 / n),  X_k = w_k sum_m (x_m w_m) conj(w_{k-m}),  a linear
+/// convolution, done cyclically at a power-of-two length M >= 2n - 1. w has
+/// period 2n in j^2, so j^2 is reduced modulo 2n in integer arithmetic and the
+/// root stays exact however large j^2 grows.
+inline void bluestein_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) {
+    const Eigen::Index M = bluestein_length(n);
+    const std::vector<fft_complex> root = unit_roots(2 * n, 2 * n); // exp(-i pi r / n)
+    std::vector<fft_complex> chirp(n);
+    const std::int64_t period = 2 * static_cast<std::int64_t>(n);
+    std::int64_t square = 0; // j^2 mod 2n
+    for (Eigen::Index j = 0; j < n; ++j) {
+        chirp[j] = root[square];
+        square = (square + 2 * j + 1) % period;
+    }
+
+    const mixed_radix_fft transform(M);
+    std::vector<fft_complex> signal(M, 0.0), filter(M), spectrum(M), work(M);
+    // The filter conj(w) at j and M - j, scaled by 1/M (exact: a power of
+    // two) so that the inverse transform needs no scaling of its own.
+    const double inverse_m = 1.0 / static_cast<double>(M);
+    signal[0] = inverse_m;
+    for (Eigen::Index j = 1; j < n; ++j)
+        signal[j] = signal[M - j] = std::conj(chirp[j]) * inverse_m;
+    transform(signal.data(), filter.data(), work.data());
+    std::fill(signal.begin(), signal.end(), 0.0);
+    for (Eigen::Index j = 0; j < n; ++j)
+        signal[j] = mul(x[j], chirp[j]);
+    transform(signal.data(), spectrum.data(), work.data());
+    // The inverse transform as conj(fwd(conj(.))).
+    for (Eigen::Index j = 0; j < M; ++j)
+        signal[j] = std::conj(mul(spectrum[j], filter[j]));
+    transform(signal.data(), spectrum.data(), work.data());
+    for (Eigen::Index k = 0; k < n; ++k)
+        out[k] = mul(chirp[k], std::conj(spectrum[k]));
+}
+
+/// Bluestein pays three power-of-two transforms of length M and the chirp.
+inline bool prefer_bluestein(Eigen::Index n) {
+    const Eigen::Index M = bluestein_length(n);
+    return mixed_radix_fft::cost(n) > 3.0 * mixed_radix_fft::cost(M) + 12.0 * static_cast<double>(M) +
+                                          20.0 * static_cast<double>(n);
+}
+
+/// out = the transform of x, both of length n.
+inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) {
+    if (n == 0)
+        return;
+    if (prefer_bluestein(n)) {
+        bluestein_fft(x, n, out);
+    } else {
+        const mixed_radix_fft transform(n);
+        std::vector<fft_complex> work(n);
+        transform(x, out, work.data());
+    }
+}
+
+/// Full spectrum (length L) of a real or complex source of length L. A real
+/// source of even length (every sampling transform) is transformed as
+/// N = L / 2 complex points z_m = x_{2m} + i x_{2m+1}: with Z = fft(z), the
+/// spectra of the even and odd samples are E_k = (Z_k + conj Z_{N-k}) / 2 and
+/// O_k = (Z_k - conj Z_{N-k}) / 2i, and X_k, X_{k+N} = E_k +- exp(-2 pi i k / L) O_k.
 template <class Source>
-Vector<std::complex<double>> forward_fft(const Source &source) {
-    Eigen::FFT<double> fft;
-    Vector<std::complex<double>> spectrum(source.size());
-    fft.fwd(spectrum, source);
+Vector<fft_complex> forward_fft(const Source &source) {
+    const Eigen::Index L = source.size();
+    Vector<fft_complex> spectrum(L);
+    if constexpr (!is_complex_v<typename Source::Scalar>) {
+        if (L % 2 == 0 && L > 0) {
+            const Eigen::Index N = L / 2;
+            std::vector<fft_complex> z(N), Z(N);
+            for (Eigen::Index m = 0; m < N; ++m)
+                z[m] = fft_complex(source[2 * m], source[2 * m + 1]);
+            complex_fft(z.data(), N, Z.data());
+            const std::vector<fft_complex> root = unit_roots(L, N);
+            for (Eigen::Index k = 0; k < N; ++k) {
+                const fft_complex mirror = std::conj(Z[k == 0 ? 0 : N - k]);
+                const fft_complex even = 0.5 * (Z[k] + mirror);
+                const fft_complex odd = 0.5 * times_minus_i(Z[k] - mirror);
+                const fft_complex turned = mul(root[k], odd);
+                spectrum[k] = even + turned;
+                spectrum[k + N] = even - turned;
+            }
+            return spectrum;
+        }
+    }
+    const Vector<fft_complex> x = source.template cast<fft_complex>();
+    complex_fft(x.data(), L, spectrum.data());
     return spectrum;
 }
 

@@ -23,6 +23,9 @@ Matrix<T> Function<T, X, I>::product_matrix(I order, int rows) const {
     const Eigen::Index columns = static_cast<Eigen::Index>(order) + 1;
     const Eigen::Index R = rows == -1 ? n + columns : rows;
     Matrix<T> P = Matrix<T>::Zero(R, columns);
+    // Nothing to fill: an empty series, or no rows (the columns may be countless).
+    if (n == 0 || R == 0)
+        return P;
     for (Eigen::Index i = 0; i < columns; ++i) {
         for (Eigen::Index l = 0; l < n; ++l) {
             const T half = coef[l] / 2.0;

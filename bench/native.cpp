@@ -1,0 +1,58 @@
+// Entry points that bench.py loads with ctypes, for the parts of the library
+// that Python cannot time on their own: the evaluation kernel without the
+// binding around it, the sampling transform, and the stages of root finding.
+// Built by bench.py with the module's flags.
+#include <serix/function>
+
+#include <Eigen/Eigenvalues>
+
+#include <chrono>
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+extern "C" {
+
+/// The full spectrum of the real vector x (length L), as sampling computes
+/// it; returns one entry so that the work cannot be discarded.
+__attribute__((visibility("default"))) double serix_forward_fft(const double *x, long L) {
+    const Eigen::Map<const serix::Vector<double>> source(x, L);
+    return serix::detail::forward_fft(source)[L > 1 ? 1 : 0].real();
+}
+
+/// The evaluation kernel alone, out[i] = f(x[i]) for the real series c
+/// (length n) on [start, end], on buffers that the caller owns.
+__attribute__((visibility("default"))) void serix_clenshaw(const double *c, long n, double start, double end,
+                                                           const double *x, long m, double *out) {
+    serix::detail::clenshaw(c, n, start, end, x, m, out);
+}
+
+/// Seconds spent by roots() of the real series c (length n + 1) in its
+/// stages: seconds[0] the colleague matrix, [1] balancing, [2] Hessenberg
+/// reduction, [3] the real Schur form (eigenvalues only), as EigenSolver
+/// runs them.
+__attribute__((visibility("default"))) void serix_roots_stages(const double *c, long n, double *seconds) {
+    using Matrix = serix::Matrix<double>;
+    const serix::Function<double> f(-1.0, 1.0, serix::Vector<double>(Eigen::Map<const serix::Vector<double>>(c, n + 1)));
+    auto start = std::chrono::steady_clock::now();
+    Matrix B = f.colleague();
+    seconds[0] = seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    serix::detail::balance(B);
+    seconds[1] = seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    const Eigen::HessenbergDecomposition<Matrix> hessenberg(B);
+    const Matrix H = hessenberg.matrixH();
+    seconds[2] = seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    Eigen::RealSchur<Matrix> schur(B.rows());
+    schur.computeFromHessenberg(H, Matrix::Identity(B.rows(), B.rows()), /*computeU=*/false);
+    seconds[3] = seconds_since(start);
+}
+
+} // extern "C"
