@@ -103,7 +103,8 @@ def test_installed_wheel_imports_and_computes(environment: Path) -> None:
                           "metadata": importlib.metadata.version("serix"),
                           "integral": f.integral()}))
         """)
-    run = subprocess.run([environment, "-c", script], capture_output=True, text=True, timeout=120)
+    # -I: the fresh environment alone, whatever PYTHONPATH says.
+    run = subprocess.run([environment, "-I", "-c", script], capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
     result = json.loads(run.stdout)
     assert Path(result["file"]).is_relative_to(environment.parent.parent)

@@ -9,6 +9,7 @@ stub-only package serix-stubs.
 import ast
 import re
 import subprocess
+import sysconfig
 import sys
 from pathlib import Path
 
@@ -89,7 +90,8 @@ def test_typed_usage_runs() -> None:
 
 
 def installed_stubs() -> list[Path]:
-    site = Path(serix.__file__).parent
+    # The installed module's site-packages, even when another build is imported.
+    site = Path(sysconfig.get_path("platlib"))
     return [site / "serix.pyi", site / "serix-stubs" / "__init__.pyi"]
 
 

@@ -1,0 +1,311 @@
+"""Coverage-guided fuzzing of the serix Python API with atheris.
+
+Each input is decoded into a short program: a pool of series and bases built
+from fuzzed coefficients, intervals, orders and misbehaving samplers, then a
+sequence of calls on members of the pool (results join it). A call may raise
+only the exceptions the module documents for bad input; anything else, a
+result of the wrong shape or dtype, and any crash or sanitizer report is a
+finding.
+
+    python fuzz/fuzz_api.py -max_total_time=60 WORK_DIR fuzz/corpus
+
+fuzz/corpus is the -merge=1 minimisation of longer runs (libFuzzer's merge
+re-executes argv[0], so run the harness through an executable wrapper then).
+
+Sizes are bounded so that every call is cheap and every allocation either
+fits or is refused before it is attempted: the sanitized build aborts on an
+operator new it cannot honour instead of throwing std::bad_alloc.
+"""
+
+import gc
+import inspect
+import sys
+import warnings
+
+import atheris
+import numpy as np
+
+import serix
+
+R, C, B = serix.RealFunction, serix.ComplexFunction, serix.Basis1D
+
+SPECIAL_FLOATS = [0.0, -0.0, 1.0, -1.0, 0.5, 2.0, np.pi, 1e-300, 5e-324, 1e300, 1.7976931348623157e308,
+                  np.inf, -np.inf, np.nan]
+# Orders and counts at the edges of the int32 / uint64 conversions, and
+# values the library refuses before it allocates anything.
+EDGE_INTS = [-(2**64), -(2**63), -(2**31) - 1, -(2**31), -2, -1, 0, 1, 2, 3, 2**31 - 1, 2**31, 2**62,
+             2**63, 2**64 - 1, 2**64]
+MAX_LENGTH = 48
+
+
+class SamplerFailure(Exception):
+    """Raised by a fuzzed sampler on purpose."""
+
+
+def documented(error):
+    """Exceptions a bad call may raise, with the message that says why."""
+    if isinstance(error, (TypeError, ValueError, SamplerFailure)):
+        return True
+    if isinstance(error, RuntimeError):
+        return "std::bad_cast" in str(error)
+    if isinstance(error, MemoryError):
+        return True
+    return False
+
+
+def instrumented(cls):
+    """Coverage of the harness's own branches: they name the paths taken
+    through the API (the extension itself carries no coverage hooks)."""
+    for name, member in list(vars(cls).items()):
+        if inspect.isfunction(member):
+            setattr(cls, name, atheris.instrument_func(member))
+    return cls
+
+
+@instrumented
+class Program:
+    def __init__(self, data):
+        self.fdp = atheris.FuzzedDataProvider(data)
+        self.pool = []
+        self.views = []
+
+    def flag(self):
+        return self.fdp.ConsumeBool()
+
+    def small(self, high):
+        return self.fdp.ConsumeIntInRange(0, high)
+
+    def number(self):
+        if self.flag():
+            return self.fdp.PickValueInList(SPECIAL_FLOATS)
+        return self.fdp.ConsumeRegularFloat()
+
+    def integer(self, low, high):
+        """Mostly a small value in [low, high], sometimes an edge value."""
+        if self.small(7) == 0:
+            return self.fdp.PickValueInList(EDGE_INTS)
+        return self.fdp.ConsumeIntInRange(low, high)
+
+    def floats(self, length):
+        return np.array([self.number() for _ in range(length)], dtype=float)
+
+    def interval(self):
+        if self.flag():
+            return self.fdp.PickValueInList([(0.0, 1.0), (-1.0, 1.0), (1.0, -1.0), (2.0, 2.0), (-5.0, 3.0)])
+        return self.number(), self.number()
+
+    def points(self):
+        kind = self.small(5)
+        values = self.floats(self.small(MAX_LENGTH))
+        if kind == 0:
+            return values.astype(np.float32)  # converted
+        if kind == 1:
+            return values.reshape(1, -1)  # never matches
+        if kind == 2:
+            return np.repeat(values, 2)[::2]  # strided view, converted
+        return values
+
+    def sampler(self, complex_values, start, end):
+        """A sampler that works, or fails in one of the ways callers do, and
+        whether the automatic order is cheap with it: it fails at once, or
+        its values are smooth enough (no phase beyond 10) to converge well
+        before the last attempt of 8192 points."""
+        behaviour = self.small(9)
+        shift = self.fdp.ConsumeIntInRange(-2, 2)
+        scale = self.number()
+
+        def sample(p):
+            if behaviour == 0:
+                raise SamplerFailure
+            if behaviour == 1:
+                return np.ones(max(p.size + shift, 0))
+            if behaviour == 2:
+                return list(p)
+            if behaviour == 3:
+                return None
+            if behaviour == 4:
+                return np.ones((p.size, 1))
+            if behaviour == 5:
+                p *= scale  # mutated in place and handed back
+                return p
+            if behaviour == 6:
+                return R(0.0, 1.0, np.ones(3))(p)  # a series built and evaluated inside
+            with np.errstate(all="ignore"):
+                values = np.cos(scale * p)
+            return values + 1j * values if complex_values else values
+
+        with np.errstate(all="ignore"):
+            phase = abs(scale) * max(abs(start), abs(end))
+        return sample, behaviour <= 4 or (np.isfinite(phase) and phase <= 10.0)
+
+    def series(self):
+        cls = C if self.flag() else R
+        start, end = self.interval()
+        if self.small(3) == 0:
+            sample, cheap = self.sampler(cls is C, start, end)
+            order = self.integer(-1, 200)
+            if order < 0 and not cheap:
+                order = 8
+            return cls(sample, start, end, order)
+        coef = self.floats(self.small(MAX_LENGTH))
+        if cls is C:
+            coef = coef + 1j * self.floats(coef.size)
+        return cls(start, end, coef)
+
+    def basis(self):
+        if self.flag():
+            return self.fdp.PickValueInList(self.functions()).basis() if self.functions() else B(0)
+        start, end = self.interval()
+        return B(self.integer(-2, 60), start, end)
+
+    def functions(self):
+        return [item for item in self.pool if isinstance(item, (R, C))]
+
+    def bases(self):
+        return [item for item in self.pool if isinstance(item, B)]
+
+    def keep(self, result):
+        """Adds a result to the pool while pool and series stay small, so
+        that products, roots and bases of pool members stay cheap."""
+        small = not isinstance(result, (R, C)) or result.coef.size <= 4 * MAX_LENGTH
+        if small and len(self.pool) < 16:
+            self.pool.append(result)
+        return result
+
+    def call_function(self, f):
+        n = f.coef.size
+        complex_result = isinstance(f, C)
+        choice = self.small(23)
+        if choice == 0:
+            x = self.points()
+            y = f(x)
+            assert y.shape == (x.size,) and y.dtype == (complex if complex_result else float)
+        elif choice == 1:
+            assert 0 <= f.tail_length() <= max(n - 1, 0)
+        elif choice == 2:
+            tail = f.tail_length()
+            f.trim()
+            assert f.coef.size == n - tail
+        elif choice == 3:
+            self.views.append(f.coef)
+        elif choice == 4 and self.views:
+            view = self.views[self.small(len(self.views) - 1)]
+            if view.size:
+                view[self.small(view.size - 1)] = self.number()
+        elif choice == 5:
+            d = self.keep(f.derivative())
+            assert d.coef.size == max(n - 1, 0)
+        elif choice == 6:
+            p = self.keep(f.primitive())
+            assert p.coef.size == (n + 1 if n else 0)
+        elif choice == 7:
+            f.integral()
+            f.integral(self.number(), self.number())
+        elif choice == 8:
+            for part in (f.real(), f.imag(), f.conj()):
+                assert part.coef.size == n
+        elif choice == 9:
+            f.norm_L2()
+            f.norm_H1(self.number())
+        elif choice == 10:
+            m = f.colleague()
+            assert m.shape == (max(n - 1, 0),) * 2
+        elif choice == 11:
+            r = f.roots()
+            assert r.ndim == 1 and r.size <= max(n - 1, 0) and r.dtype == float
+        elif choice == 12:
+            r = f.extrema()
+            assert r.ndim == 1 and r.size <= max(n - 2, 0)
+        elif choice == 13:
+            # Any power of a constant is cheap; others grow as (n - 1) power.
+            power = self.integer(0, 6 if n > 1 else 10**6)
+            if n > 1 and power > 6:
+                power = 6
+            g = self.keep(f.pow(power) if self.flag() else f ** power)
+            assert g.coef.size <= max((n - 1) * max(power, 1) + 1, 1)
+        elif choice == 14:
+            assert f.monomials().shape == (n,)
+        elif choice == 15:
+            order, rows = self.integer(0, 40), self.integer(-3, 80)
+            if order > 64 or rows > 2**20:
+                order, rows = 2**62, -1  # nothing between cheap and impossible
+            m = f.product_matrix(order, rows)
+            assert m.shape == (n + order + 1 if rows == -1 else rows, order + 1)
+        elif choice == 16 and not complex_result:
+            N = self.integer(0, 24)
+            if 24 < N < 2**63:
+                N = 2**63  # refused before the vector of powers is reserved
+            h = self.keep(f.inverse(N))
+            assert h.coef.size == N + 1
+        elif choice in (17, 18, 19) and self.functions():
+            g = self.fdp.PickValueInList(self.functions())
+            op = self.fdp.PickValueInList(["+", "-", "*"])
+            r = self.keep(f + g if op == "+" else f - g if op == "-" else f * g)
+            assert isinstance(r, C if isinstance(f, C) or isinstance(g, C) else R)
+            limit = max(n, g.coef.size) if op != "*" else n + g.coef.size
+            assert r.coef.size <= limit
+        elif choice == 20:
+            b = self.keep(f.basis())
+            assert b.order == (n - 1) % 2**64
+        elif choice == 21:
+            f + self.number()  # never matches
+
+    def call_basis(self, b):
+        choice = self.small(7)
+        size = b.order + 1
+        if choice == 0:
+            count = self.integer(-3, 200)
+            if count > 10**5:
+                count = -1
+            p = b.points1(count) if self.flag() else b.points2(count)
+            assert p.ndim == 1
+        elif choice == 1:
+            x = self.points()
+            m = b.eval(x)
+            assert m.shape == (x.size, size)
+        elif choice == 2:
+            x = self.points()
+            D = self.integer(0, 6)
+            if 6 < D < 2**63:
+                D = 2**64 - 1  # past the vector's max_size: refused before allocating
+            m = b.derivatives(x, D)
+            assert len(m) == D + 1 and all(a.shape == (x.size, size) for a in m)
+        else:
+            method = [b.dirichlet, b.neumann, b.diff_matrix, b.projection_matrix, b.monomial_matrix][choice - 3]
+            assert method().shape == (size, size)
+
+    def step(self):
+        what = self.small(5)
+        if what == 0 or not self.pool:
+            self.keep(self.series())
+        elif what == 1:
+            self.keep(self.basis())
+        elif what == 2 and self.bases():
+            self.call_basis(self.fdp.PickValueInList(self.bases()))
+        elif self.functions():
+            self.call_function(self.fdp.PickValueInList(self.functions()))
+        if self.small(15) == 0:
+            self.views.clear()
+            gc.collect()
+
+
+@atheris.instrument_func
+def test_one_input(data):
+    program = Program(data)
+    for _ in range(program.small(24)):
+        try:
+            with np.errstate(all="ignore"):
+                program.step()
+        except Exception as error:  # noqa: BLE001 -- sorted by documented()
+            if not documented(error):
+                raise
+
+
+def main():
+    warnings.simplefilter("ignore", RuntimeWarning)
+    atheris.Setup(sys.argv, test_one_input)
+    atheris.Fuzz()
+
+
+if __name__ == "__main__":
+    main()
