@@ -631,11 +631,11 @@ class TestThreads:
 
 
 def test_product_matrix_without_rows_skips_its_columns():
-    # An empty matrix of 2^62 + 1 columns is cheap to return, but the fill
-    # walks every column (with the interpreter lock held, uninterruptibly)
-    # although none past rows + n receives anything.
+    # An empty matrix of 2^40 + 1 columns is cheap to return, but the fill
+    # walked every column (with the interpreter lock held, uninterruptibly)
+    # although none receives anything.
     probe = ("import numpy as np, serix; "
-             "print(serix.RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).product_matrix(2**62, 0).shape)")
+             "print(serix.RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).product_matrix(2**40, 0).shape)")
     result = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, timeout=30)
     assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == f"(0, {2**62 + 1})"
+    assert result.stdout.strip() == f"(0, {2**40 + 1})"

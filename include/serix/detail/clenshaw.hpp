@@ -94,6 +94,18 @@ void clenshaw(const T *c, Eigen::Index n, X start, X end, const X *x, Eigen::Ind
     }
 }
 
+/// sum_k c[k] T_k(z) at one complex point z, by Clenshaw's recurrence.
+template <class Vec>
+std::complex<double> clenshaw_at(const Vec &c, std::complex<double> z) {
+    std::complex<double> b1 = 0.0, b2 = 0.0;
+    for (Eigen::Index k = c.size() - 1; k >= 1; --k) {
+        const std::complex<double> b = (2.0 * z) * b1 - b2 + std::complex<double>(c[k]);
+        b2 = b1;
+        b1 = b;
+    }
+    return c.size() == 0 ? 0.0 : z * b1 - b2 + std::complex<double>(c[0]);
+}
+
 /// Trailing entries of c with |c_k| <= tol * max |c_j|, never counting c_0.
 /// A not-a-number magnitude fails the comparison and ends the scan.
 template <class Vec>

@@ -48,7 +48,8 @@ Vector<X> Function<T, X, I>::roots() const {
         --n;
     if (n < 2)
         return Vector<X>();
-    const Matrix<T> M = n == coef.size() ? colleague() : Function(start, end, Vector<T>(coef.head(n))).colleague();
+    const Function reduced(start, end, Vector<T>(coef.head(n)));
+    const Matrix<T> M = reduced.colleague();
 
     Matrix<T> B = M;
     if (!detail::all_finite(M) || !detail::balance(B))
@@ -66,11 +67,28 @@ Vector<X> Function<T, X, I>::roots() const {
         throw std::runtime_error("roots(): the eigenvalue solver did not converge");
     const auto &lambda = solver.eigenvalues();
 
+    // The real solver returns a simple real root as an exactly real eigenvalue;
+    // the complex one leaves an imaginary part of rounding size, eps ||B|| times
+    // the condition of the root, which the fixed tolerance can reject. For a
+    // complex series an eigenvalue is therefore also kept when its imaginary
+    // part is within the displacement that a perturbation of the coefficients
+    // by 4 n eps sum |c_k| (the solver's backward error, with a margin) causes
+    // at a simple root: |Im lambda| |f'(lambda)| <= 4 n eps sum |c_k|.
+    Vector<T> slope;
+    double noise = 0.0;
+    if constexpr (detail::is_complex_v<T>) {
+        slope = Function(-1.0, 1.0, reduced.coef).derivative().coef;
+        noise = 4.0 * n * std::numeric_limits<double>::epsilon() * reduced.coef.cwiseAbs().sum();
+    }
+
     Vector<X> result(lambda.size());
     Eigen::Index count = 0;
     for (Eigen::Index i = 0; i < lambda.size(); ++i) {
         const double re = lambda[i].real(), im = lambda[i].imag();
-        if (re >= -1.0 && re <= 1.0 && std::abs(im) <= tol)
+        bool real_root = std::abs(im) <= tol;
+        if constexpr (detail::is_complex_v<T>)
+            real_root = real_root || std::abs(im) * std::abs(detail::clenshaw_at(slope, lambda[i])) <= noise;
+        if (re >= -1.0 && re <= 1.0 && real_root)
             result[count++] = ((re + 1) * 0.5) * (end - start) + start;
     }
     result.conservativeResize(count);
