@@ -53,6 +53,7 @@ def empty_series_basis(cls):
 UNUSABLE_BASES = [
     pytest.param(lambda: Basis1D(-1), id="order-minus-one"),
     pytest.param(lambda: Basis1D(-7, 0.0, 2.0), id="order-minus-seven"),
+    pytest.param(lambda: Basis1D(-(2**31)), id="most-negative-order"),
     pytest.param(lambda: Basis1D(2**31 - 1), id="count-beyond-int32"),
     pytest.param(lambda: empty_series_basis(RealFunction), id="empty-real-series"),
     pytest.param(lambda: empty_series_basis(ComplexFunction), id="empty-complex-series"),
@@ -64,6 +65,7 @@ EVERY_METHOD = [
     pytest.param(lambda b: b.points1(3), id="points1-explicit-count"),
     pytest.param(lambda b: b.points2(), id="points2"),
     pytest.param(lambda b: b.points2(3), id="points2-explicit-count"),
+    pytest.param(lambda b: b.points2(0), id="points2-no-points"),
     pytest.param(lambda b: b.eval(X3), id="eval"),
     pytest.param(lambda b: b.eval(np.array([])), id="eval-no-points"),
     pytest.param(lambda b: b.derivatives(X3, 0), id="derivatives-0"),
@@ -80,7 +82,7 @@ EVERY_METHOD = [
 @pytest.mark.parametrize("make", UNUSABLE_BASES)
 def test_basis_without_a_valid_size_refuses_every_method(make, call):
     # order + 1 must be a point count that fits a signed 32-bit integer.
-    with pytest.raises(ValueError, match="order"):
+    with pytest.raises(ValueError, match=r"order must lie in \[0, 2147483646\]"):
         call(make())
 
 

@@ -146,38 +146,6 @@ def test_refused(call, error, message):
         call()
 
 
-INVALID_BASES = [
-    pytest.param(lambda: Basis1D(-1), id="negative-order"),
-    pytest.param(lambda: Basis1D(-(2**31)), id="most-negative-order"),
-    pytest.param(lambda: Basis1D(2**31 - 1), id="order-plus-one-past-int32"),
-    pytest.param(lambda: empty.basis(), id="basis-of-empty-series"),
-    pytest.param(lambda: ComplexFunction(0.0, 1.0, np.array([], dtype=complex)).basis(), id="basis-of-empty-complex"),
-]
-
-BASIS_METHODS = [
-    pytest.param(lambda b: b.points1(), id="points1"),
-    pytest.param(lambda b: b.points1(5), id="points1-count"),
-    pytest.param(lambda b: b.points2(), id="points2"),
-    pytest.param(lambda b: b.points2(0), id="points2-count"),
-    pytest.param(lambda b: b.eval(x), id="eval"),
-    pytest.param(lambda b: b.eval(np.array([])), id="eval-no-points"),
-    pytest.param(lambda b: b.derivatives(x, 2), id="derivatives"),
-    pytest.param(lambda b: b.dirichlet(), id="dirichlet"),
-    pytest.param(lambda b: b.neumann(), id="neumann"),
-    pytest.param(lambda b: b.diff_matrix(), id="diff-matrix"),
-    pytest.param(lambda b: b.projection_matrix(), id="projection-matrix"),
-    pytest.param(lambda b: b.monomial_matrix(), id="monomial-matrix"),
-]
-
-
-@pytest.mark.parametrize("method", BASIS_METHODS)
-@pytest.mark.parametrize("make", INVALID_BASES)
-def test_basis_without_valid_size_refuses_every_method(make, method):
-    b = make()
-    with pytest.raises(ValueError, match=r"order must lie in \[0, 2147483646\]"):
-        method(b)
-
-
 def all_nan(values):
     return np.all(np.isnan(values))
 
