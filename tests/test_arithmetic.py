@@ -8,17 +8,9 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
+from conftest import EPS, series
 
-EPS = np.finfo(float).eps
 OPS = {"+": operator.add, "-": operator.sub, "*": operator.mul}
-
-
-def series(coef, start=0.0, end=1.0):
-    """A RealFunction or ComplexFunction after the dtype of coef."""
-    coef = np.asarray(coef)
-    if np.iscomplexobj(coef):
-        return ComplexFunction(start, end, coef)
-    return RealFunction(start, end, coef.astype(float))
 
 
 def random_coef(rng, n, kind):

@@ -7,16 +7,9 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import Basis1D, ComplexFunction, RealFunction
-from intervals import INTERVALS
+from conftest import EPS, INTERVALS, mapped
 
-EPS = np.finfo(float).eps
 U64_MAX = 2**64 - 1
-
-
-
-def mapped(x, start, end):
-    """The reference variable t in [-1, 1] of the points x."""
-    return 2.0 * (x - start) / (end - start) - 1.0
 
 
 def sample_points(start, end, m=40, seed=0):

@@ -7,9 +7,8 @@ import numpy.polynomial.legendre as L
 import pytest
 
 from serix import Basis1D, RealFunction
-from intervals import INTERVALS
+from conftest import EPS, INTERVALS
 
-EPS = np.finfo(float).eps
 
 ORDERS = [1, 2, 3, 8, 21]
 MATRICES = ["dirichlet", "neumann", "diff_matrix", "projection_matrix", "monomial_matrix"]

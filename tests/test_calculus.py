@@ -6,9 +6,8 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
-from intervals import INTERVALS
+from conftest import EPS, INTERVALS
 
-EPS = np.finfo(float).eps
 
 LENGTHS = range(0, 13)
 

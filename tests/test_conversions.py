@@ -8,19 +8,13 @@ import numpy.polynomial.chebyshev as cheb
 import pytest
 
 from serix import Basis1D, ComplexConstant, ComplexFunction, RealConstant, RealFunction
+from conftest import EPS, churn_heap
 
-EPS = np.finfo(float).eps
 
 
 @pytest.fixture
 def f():
     return RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0]))
-
-
-def churn_heap(length, count=200):
-    """Allocates many coefficient buffers of one length, so that storage freed
-    too early would be handed out again and overwritten."""
-    return [RealFunction(0.0, 1.0, np.full(length, -123.0)) for _ in range(count)]
 
 
 class TestOverloadResolution:

@@ -6,8 +6,8 @@ import numpy.polynomial.chebyshev as cheb
 import pytest
 
 from serix import ComplexConstant, ComplexFunction, RealConstant, RealFunction
+from conftest import EPS, series
 
-EPS = np.finfo(float).eps
 NAN, INF = float("nan"), float("inf")
 
 CLASSES = [
@@ -200,21 +200,14 @@ TAIL_CASES = [
 ]
 
 
-def series_of(coef):
-    """A series of the class that matches the coefficients' type."""
-    if any(isinstance(c, complex) for c in coef):
-        return ComplexFunction(-1.0, 3.0, np.array(coef, dtype=complex))
-    return RealFunction(-1.0, 3.0, np.array(coef, dtype=float))
-
-
 class TestTail:
     @pytest.mark.parametrize("coef, tail, kept", TAIL_CASES)
     def test_tail_length(self, coef, tail, kept):
-        assert series_of(coef).tail_length() == tail
+        assert series(coef, -1.0, 3.0).tail_length() == tail
 
     @pytest.mark.parametrize("coef, tail, kept", TAIL_CASES)
     def test_trim_keeps_head_and_interval(self, coef, tail, kept):
-        f = series_of(coef)
+        f = series(coef, -1.0, 3.0)
         f.trim()
         np.testing.assert_array_equal(f.coef, kept)
         assert (f.start, f.end) == (-1.0, 3.0)

@@ -9,8 +9,8 @@ import pytest
 from scipy.special import jv
 
 from serix import ComplexFunction, RealFunction
+from conftest import EPS
 
-EPS = np.finfo(float).eps
 
 # A fixed order gives the transform length L = 2 order. A real series packs
 # its L real samples into `order` complex points, whose factors the ids name; a

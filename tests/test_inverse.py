@@ -4,8 +4,8 @@ import numpy as np
 import pytest
 
 from serix import ComplexFunction, RealFunction
+from conftest import EPS
 
-EPS = np.finfo(float).eps
 
 
 def ends_of(f):

@@ -9,11 +9,7 @@ import sys
 import textwrap
 
 import pytest
-
-
-def asan_loaded():
-    with open("/proc/self/maps") as maps:
-        return "libasan" in maps.read()
+from conftest import asan_loaded
 
 
 # Shared by the workloads: every class and method once, the failing paths

@@ -9,8 +9,8 @@ import pytest
 from numpy.polynomial import Chebyshev, Legendre
 
 from serix import ComplexConstant, ComplexFunction, RealConstant, RealFunction
+from conftest import EPS, FORWARD_INTERVALS
 
-EPS = np.finfo(float).eps
 
 
 def parseval_square(coef, start, end):
@@ -26,13 +26,6 @@ def parseval_square(coef, start, end):
 def random_complex_coef(n, seed):
     rng = np.random.default_rng(seed)
     return rng.standard_normal(n) + 1j * rng.standard_normal(n)
-
-
-INTERVALS = [
-    pytest.param(-1.0, 1.0, id="reference"),
-    pytest.param(0.0, 0.25, id="short"),
-    pytest.param(-3.0, 7.0, id="long"),
-]
 
 
 class TestL2:
@@ -65,7 +58,7 @@ class TestL2:
         # sqrt(a * a) == a in IEEE arithmetic: a zero weight gives the L2 norm itself.
         assert f.norm_H1(0.0) == f.norm_L2()
 
-    @pytest.mark.parametrize("start, end", INTERVALS)
+    @pytest.mark.parametrize("start, end", FORWARD_INTERVALS)
     @pytest.mark.parametrize("n", range(1, 16))
     def test_random_series_by_legendre_parseval(self, start, end, n):
         c = np.random.default_rng(n).standard_normal(n)
@@ -107,7 +100,7 @@ class TestL2:
 
 
 class TestComplex:
-    @pytest.mark.parametrize("start, end", INTERVALS)
+    @pytest.mark.parametrize("start, end", FORWARD_INTERVALS)
     def test_pythagoras_over_real_and_imaginary_parts(self, start, end):
         c = random_complex_coef(12, seed=2)
         f = ComplexFunction(start, end, c)
@@ -139,7 +132,7 @@ class TestH1:
         assert f.norm_L2() == pytest.approx(3.0, rel=2 * EPS)
         assert f.norm_H1(alpha) == pytest.approx(math.sqrt(9.0 + 3.0 * alpha), rel=4 * EPS)
 
-    @pytest.mark.parametrize("start, end", INTERVALS)
+    @pytest.mark.parametrize("start, end", FORWARD_INTERVALS)
     @pytest.mark.parametrize("alpha", [0.25, 1.0, 4.0])
     def test_random_series_by_legendre_parseval(self, start, end, alpha):
         n = 11

@@ -6,8 +6,8 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
+from conftest import EPS
 
-EPS = np.finfo(float).eps
 
 
 @pytest.fixture(params=["real", "complex"])

@@ -5,19 +5,14 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
+from conftest import EPS, series
 
-EPS = np.finfo(float).eps
 
 
 def random_coef(n, kind, seed):
     rng = np.random.default_rng(seed)
     coef = rng.standard_normal(n)
     return coef + 1j * rng.standard_normal(n) if kind == "complex" else coef
-
-
-def series(coef, start=-1.0, end=1.0):
-    cls = ComplexFunction if np.iscomplexobj(coef) else RealFunction
-    return cls(start, end, np.asarray(coef))
 
 
 def padded(v, length):

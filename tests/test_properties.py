@@ -17,8 +17,8 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import serix
+from conftest import EPS, mapped, series
 
-EPS = np.finfo(float).eps
 TINY = np.finfo(float).smallest_subnormal
 
 # Fixed, derandomised runs: the same examples on every machine and in CI.
@@ -46,17 +46,6 @@ def interval(rng):
     return centre - half, centre + half
 
 
-def series(kind, start, end, c):
-    cls = serix.ComplexFunction if kind == "complex" else serix.RealFunction
-    return cls(start, end, np.asarray(c, dtype=complex if kind == "complex" else float))
-
-
-def mapped(x, start, end):
-    # The map serix documents, evaluated in the same order, so that both
-    # sides see bit-identical t and differ only by the recurrence's rounding.
-    return ((x - start) / (end - start)) * 2.0 - 1.0
-
-
 def points_in(rng, start, end, m):
     """m points of [start, end], both ends among them, some just outside."""
     t = np.concatenate([[-1.0, 1.0], rng.uniform(-1.0, 1.0, m), rng.uniform(-1.1, 1.1, 4)])
@@ -64,6 +53,7 @@ def points_in(rng, start, end, m):
 
 
 kinds = st.sampled_from(["real", "complex"])
+CLASSES = {"real": serix.RealFunction, "complex": serix.ComplexFunction}
 
 
 class TestEvaluation:
@@ -74,7 +64,7 @@ class TestEvaluation:
         c = coefficients(rng, n, kind, (12, 150))
         start, end = interval(rng)
         x = points_in(rng, start, end, 40)
-        got = series(kind, start, end, c)(x)
+        got = series(c, start, end, CLASSES[kind])(x)
         t = mapped(x, start, end)
         assert got.dtype == (complex if kind == "complex" else float) and got.shape == x.shape
         if n == 0:
@@ -109,7 +99,7 @@ class TestCalculus:
         rng = np.random.default_rng(seed)
         c = coefficients(rng, n, kind, (12, 100))
         start, end = interval(rng)
-        d = series(kind, start, end, c).derivative()
+        d = series(c, start, end, CLASSES[kind]).derivative()
         assert (d.start, d.end) == (start, end)
         if n <= 1:
             assert d.coef.size == 0
@@ -128,7 +118,7 @@ class TestCalculus:
         rng = np.random.default_rng(seed)
         c = coefficients(rng, n, kind, (12, 100))
         start, end = interval(rng)
-        p = series(kind, start, end, c).primitive()
+        p = series(c, start, end, CLASSES[kind]).primitive()
         if n == 0:
             assert p.coef.size == 0
             return
@@ -148,7 +138,7 @@ class TestCalculus:
         rng = np.random.default_rng(seed)
         c = coefficients(rng, n, kind, (12, 100))
         start, end = interval(rng)
-        f = series(kind, start, end, c)
+        f = series(c, start, end, CLASSES[kind])
         a, b = points_in(rng, start, end, 2)[2:4]
         prim = C.chebint(c) * ((end - start) / 2.0) if n else np.zeros(1)
         whole = C.chebval(1.0, prim) - C.chebval(-1.0, prim)
@@ -174,7 +164,7 @@ class TestArithmetic:
         a = coefficients(rng, n, pair[0], (20, 150))
         b = coefficients(rng, m, pair[1], (20, 150))
         start, end = interval(rng)
-        f, g = series(pair[0], start, end, a), series(pair[1], -start, -end, b)
+        f, g = series(a, start, end, CLASSES[pair[0]]), series(b, -start, -end, CLASSES[pair[1]])
         r = f + g if op == "+" else f - g
         expected = np.zeros(max(n, m), dtype=np.result_type(a, b))
         expected[:n] += a
@@ -195,7 +185,7 @@ class TestArithmetic:
         a = coefficients(rng, n, pair[0], (12, 100))
         b = coefficients(rng, m, pair[1], (12, 100))
         start, end = interval(rng)
-        r = series(pair[0], start, end, a) * series(pair[1], end, start, b)
+        r = series(a, start, end, CLASSES[pair[0]]) * series(b, end, start, CLASSES[pair[1]])
         assert (r.start, r.end) == (start, end)
         if n == 0 or m == 0:
             np.testing.assert_array_equal(r.coef, np.zeros(0 if n == m == 0 else 1))
@@ -234,7 +224,7 @@ class TestMonomials:
     def test_monomials_match_cheb2poly(self, seed, n, kind):
         rng = np.random.default_rng(seed)
         c = coefficients(rng, n, kind, (12, 100))
-        got = series(kind, *interval(rng), c).monomials()
+        got = series(c, *interval(rng), CLASSES[kind]).monomials()
         assert got.shape == (n,)
         if n == 0:
             return
@@ -325,7 +315,7 @@ class TestRoots:
         # The extrema of the primitive are the roots of c.
         source = C.chebint(c) if what == "extrema" else c
         start, end = interval(rng)
-        found = np.sort(getattr(series(kind, start, end, source), what)())
+        found = np.sort(getattr(series(source, start, end, CLASSES[kind]), what)())
         x = start + (r + 1.0) * 0.5 * (end - start)
         # A coefficient perturbation of relative size n eps (the backward error
         # of the eigensolver on the balanced matrix, with a factor 100 for its

@@ -7,8 +7,8 @@ import scipy.optimize
 import scipy.special
 
 from serix import ComplexFunction, RealFunction
+from conftest import EPS, series
 
-EPS = np.finfo(float).eps
 
 
 def assert_points(found, expected, atol, optional=()):
@@ -27,11 +27,6 @@ def assert_same_multiset(a, b, atol):
     nearest = np.argmin(np.abs(np.subtract.outer(a, b)), axis=1)
     assert sorted(nearest) == list(range(len(b)))
     np.testing.assert_allclose(a, b[nearest], rtol=0, atol=atol)
-
-
-def series(cls, start, end, coef):
-    dtype = complex if cls is ComplexFunction else float
-    return cls(start, end, np.array(coef, dtype=dtype))
 
 
 both_classes = pytest.mark.parametrize("cls", [RealFunction, ComplexFunction], ids=["real", "complex"])
@@ -54,7 +49,7 @@ class TestColleague:
     @both_classes
     def test_small_exact_cases(self, cls, coef, expected):
         # Quotients by 2 c_{n-1} with powers of two: every entry is exact.
-        m = series(cls, -1.0, 1.0, coef).colleague()
+        m = series(coef, -1.0, 1.0, cls).colleague()
         assert m.dtype == (np.complex128 if cls is ComplexFunction else np.float64)
         assert m.flags.f_contiguous
         np.testing.assert_array_equal(m, expected)
@@ -66,12 +61,12 @@ class TestColleague:
     @pytest.mark.parametrize("coef", [[], [4.0]], ids=["empty", "constant"])
     @both_classes
     def test_fewer_than_two_coefficients_give_empty_matrix(self, cls, coef):
-        assert series(cls, 0.0, 1.0, coef).colleague().shape == (0, 0)
+        assert series(coef, 0.0, 1.0, cls).colleague().shape == (0, 0)
 
     @both_classes
     def test_zero_leading_coefficient_is_used_as_given(self, cls):
         # No trimming: the last row divides by 2 c_2 = 0.
-        m = series(cls, -1.0, 1.0, [1.0, 2.0, 0.0]).colleague()
+        m = series([1.0, 2.0, 0.0], -1.0, 1.0, cls).colleague()
         assert m.shape == (2, 2)
         np.testing.assert_array_equal(m[0], [0.0, 1.0])
         assert not np.any(np.isfinite(m[1]))
@@ -88,7 +83,7 @@ class TestColleague:
         # Real zeros and a conjugate pair, well separated, some outside [-1, 1].
         roots = np.array(roots)
         coef = C.chebfromroots(roots).real * scale
-        eig = np.linalg.eigvals(series(cls, 2.0, 3.0, coef).colleague())
+        eig = np.linalg.eigvals(series(coef, 2.0, 3.0, cls).colleague())
         # Separated zeros of a low degree: eigenvalues within a few tens of eps.
         assert_same_multiset(eig, roots, atol=64 * EPS)
 
@@ -108,20 +103,20 @@ class TestRoots:
     )
     @both_classes
     def test_linear_exact(self, cls, start, end, coef, expected):
-        np.testing.assert_array_equal(series(cls, start, end, coef).roots(), expected)
+        np.testing.assert_array_equal(series(coef, start, end, cls).roots(), expected)
 
     @pytest.mark.parametrize("start, end", [(-1.0, 1.0), (0.0, 2.0), (5.0, 1.0)])
     @both_classes
     def test_T2(self, cls, start, end):
         t = np.array([-1, 1]) / np.sqrt(2)
         x = (t + 1) / 2 * (end - start) + start
-        assert_points(series(cls, start, end, [0.0, 0.0, 1.0]).roots(), x, atol=8 * EPS * abs(end - start))
+        assert_points(series([0.0, 0.0, 1.0], start, end, cls).roots(), x, atol=8 * EPS * abs(end - start))
 
     @both_classes
     def test_T5(self, cls):
         expected = np.cos((2 * np.arange(1, 6) - 1) * np.pi / 10)
         # Chebyshev points are perfectly conditioned roots of T_5.
-        assert_points(series(cls, -1.0, 1.0, [0, 0, 0, 0, 0, 1]).roots(), expected, atol=8 * EPS)
+        assert_points(series([0, 0, 0, 0, 0, 1], -1.0, 1.0, cls).roots(), expected, atol=8 * EPS)
 
     @pytest.mark.parametrize(
         "roots, start, end",
@@ -136,7 +131,7 @@ class TestRoots:
         coef = C.chebfromroots(roots + [-1.4, 1.7, 0.1 + 0.3j, 0.1 - 0.3j]).real
         x = (np.array(roots) + 1) / 2 * (end - start) + start
         # A pair 0.01 apart is conditioned about 100 times worse than the rest.
-        assert_points(series(cls, start, end, coef).roots(), x, atol=1e3 * EPS * (end - start))
+        assert_points(series(coef, start, end, cls).roots(), x, atol=1e3 * EPS * (end - start))
 
     def test_sampled_sine(self):
         f = RealFunction(np.sin, 0.0, 10.0)
@@ -148,7 +143,7 @@ class TestRoots:
     def test_exact_trailing_zeros_lower_the_degree(self, cls, n_zeros):
         coef = [0.0, -3.0, 0.0, 1.0] + [0.0] * n_zeros
         # T_3 - 3 T_1 = 4 t^3 - 6 t has the roots 0 and +-sqrt(3/2), only 0 inside.
-        np.testing.assert_allclose(series(cls, -1.0, 1.0, coef).roots(), [0.0], rtol=0, atol=4 * EPS)
+        np.testing.assert_allclose(series(coef, -1.0, 1.0, cls).roots(), [0.0], rtol=0, atol=4 * EPS)
 
     @pytest.mark.parametrize(
         "coef",
@@ -157,7 +152,7 @@ class TestRoots:
     )
     @both_classes
     def test_constants_have_no_roots(self, cls, coef):
-        assert series(cls, -1.0, 1.0, coef).roots().shape == (0,)
+        assert series(coef, -1.0, 1.0, cls).roots().shape == (0,)
 
     @pytest.mark.parametrize(
         "coef",
@@ -171,13 +166,13 @@ class TestRoots:
     @both_classes
     def test_non_finite_colleague_raises(self, cls, coef):
         with pytest.raises(ValueError, match=r"non-finite.*trim\(\)"):
-            series(cls, -1.0, 1.0, coef).roots()
+            series(coef, -1.0, 1.0, cls).roots()
 
     @both_classes
     @pytest.mark.parametrize("method", ["roots", "extrema"])
     @pytest.mark.parametrize("coef", [[], [0.0, 0.0, 0.0, 1.0]], ids=["none", "some"])
     def test_result_is_a_float64_vector(self, cls, method, coef):
-        r = getattr(series(cls, -1.0, 1.0, coef), method)()
+        r = getattr(series(coef, -1.0, 1.0, cls), method)()
         assert r.dtype == np.float64
         assert r.ndim == 1
         assert r.flags.c_contiguous
@@ -199,7 +194,7 @@ class TestBalancingZeroColumn:
     )
     @both_classes
     def test_zero_column(self, cls, coef, expected, atol):
-        assert_points(series(cls, -1.0, 1.0, coef).roots(), expected, atol=atol)
+        assert_points(series(coef, -1.0, 1.0, cls).roots(), expected, atol=atol)
 
 
 class TestComplexSeries:
@@ -251,12 +246,12 @@ class TestExtrema:
     @both_classes
     def test_T3_excludes_the_end_points(self, cls):
         # T_3' = 12 t^2 - 3 vanishes at +-1/2; |T_3| = 1 at +-1 is no root of T_3'.
-        assert_points(series(cls, -1.0, 1.0, [0, 0, 0, 1]).extrema(), [-0.5, 0.5], atol=4 * EPS)
+        assert_points(series([0, 0, 0, 1], -1.0, 1.0, cls).extrema(), [-0.5, 0.5], atol=4 * EPS)
 
     @pytest.mark.parametrize("coef", [[], [1.0], [1.0, 2.0]], ids=["empty", "constant", "linear"])
     @both_classes
     def test_fewer_than_three_coefficients_have_none(self, cls, coef):
-        assert series(cls, -1.0, 1.0, coef).extrema().shape == (0,)
+        assert series(coef, -1.0, 1.0, cls).extrema().shape == (0,)
 
     def test_sampled_cosine(self):
         f = RealFunction(np.cos, 0.0, 10.0)

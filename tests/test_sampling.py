@@ -7,8 +7,8 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
+from conftest import EPS, mapped
 
-EPS = np.finfo(float).eps
 # The automatic order tries 16, 32, ..., 8192 samples.
 ATTEMPTS = [2**p for p in range(4, 14)]
 
@@ -23,10 +23,6 @@ def recording(f):
 
     sampled.calls = calls
     return sampled
-
-
-def mapped(x, start, end):
-    return (x - start) / (end - start) * 2 - 1
 
 
 def cosine_sum(v):

@@ -1,0 +1,57 @@
+"""Helpers shared by the test files: machine epsilon, the intervals the
+topic tests run on, a series builder, the map onto [-1, 1], and what the
+tests of result lifetimes and allocation failures need.
+
+Series are built inside the tests, never at import: objects made at
+collection time live until interpreter exit and show up in nanobind's leak
+report."""
+
+import numpy as np
+import pytest
+
+from serix import ComplexFunction, RealFunction
+
+EPS = np.finfo(float).eps
+
+# The reference interval, a unit one, a shifted one and a backward one (start > end).
+INTERVALS = [
+    pytest.param(-1.0, 1.0, id="reference"),
+    pytest.param(0.0, 1.0, id="unit"),
+    pytest.param(2.0, 7.5, id="shifted"),
+    pytest.param(3.0, -1.0, id="backward"),
+]
+
+# Forward intervals of three lengths, for what a backward one turns into NaN
+# (every integral carries the sign of end - start, and norms take its root).
+FORWARD_INTERVALS = [
+    pytest.param(-1.0, 1.0, id="reference"),
+    pytest.param(0.0, 0.25, id="short"),
+    pytest.param(-3.0, 7.0, id="long"),
+]
+
+
+def series(coef, start=-1.0, end=1.0, cls=None):
+    """A series with these coefficients on [start, end]: of class cls, the
+    coefficients converted to its dtype, or without cls a ComplexFunction for
+    complex coefficients and a RealFunction for any others."""
+    if cls is None:
+        cls = ComplexFunction if np.iscomplexobj(coef) else RealFunction
+    return cls(start, end, np.asarray(coef, dtype=complex if cls is ComplexFunction else float))
+
+
+def mapped(x, start, end):
+    """The reference variable t in [-1, 1] of the points x, rounded as the
+    library rounds it, ((x - start) / (end - start)) * 2 - 1, so that an oracle
+    fed with t differs from the library only by its own arithmetic."""
+    return ((x - start) / (end - start)) * 2.0 - 1.0
+
+
+def churn_heap(length, count=200):
+    """Allocates many coefficient buffers of one length, so that storage freed
+    too early would be handed out again and overwritten."""
+    return [RealFunction(0.0, 1.0, np.full(length, -123.0)) for _ in range(count)]
+
+
+def asan_loaded():
+    with open("/proc/self/maps") as maps:
+        return "libasan" in maps.read()
