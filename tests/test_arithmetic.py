@@ -164,6 +164,12 @@ class TestProduct:
         assert np.array_equal(p.coef.real, re.coef)
         assert np.array_equal(p.coef.imag, im.coef)
 
+    def test_nan_reaches_only_the_products_it_takes_part_in(self):
+        # c_0 = NaN reaches the entries of index 0 +- j; 1 * 3 T_1 T_2 alone makes entry 3.
+        with np.errstate(all="ignore"):
+            p = series([np.nan, 1.0], 0.0, 1.0) * series([1.0, 2.0, 3.0], 0.0, 1.0)
+        np.testing.assert_array_equal(p.coef, [np.nan, np.nan, np.nan, 1.5])
+
     def test_infinite_complex_product_follows_c_annex_g(self):
         # (inf + inf i)(1 + 0i): both parts of the naive formula are NaN; the
         # standard complex product recovers inf + inf i.
@@ -240,7 +246,7 @@ class TestOperandsOfOtherTypes:
         "other", [2.0, 3, np.float64(2.0), np.array([1.0, 2.0])], ids=["float", "int", "numpy-scalar", "array"]
     )
     def test_number_on_the_left_raises(self, op, other):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match="unsupported operand"):
             OPS[op](other, series([1.0, 2.0]))
 
     def test_in_place_operator_rebinds_to_a_new_object(self):

@@ -99,7 +99,7 @@ def test_points_match_high_precision_cosines(kind, angle, start, end, n):
 
 
 @pytest.mark.parametrize("kind", ["points1", "points2"])
-@pytest.mark.parametrize("num_points", [-1, -2, -1000])
+@pytest.mark.parametrize("num_points", [-1, -2, -1000, -(2**31)])
 def test_any_negative_count_means_order_plus_one(kind, num_points):
     b = Basis1D(6, -2.0, 5.0)
     np.testing.assert_array_equal(getattr(b, kind)(num_points), getattr(b, kind)(7))
@@ -212,6 +212,10 @@ class TestEval:
         V = Basis1D(4, 0.0, 1.0).eval(np.array([]))
         assert V.shape == (0, 5)
 
+    def test_two_dimensional_points_do_not_match(self):
+        with pytest.raises(TypeError, match="incompatible"):
+            Basis1D(3).eval(np.ones((1, 3)))
+
     def test_series_value_is_eval_times_coefficients(self):
         coef = np.random.default_rng(3).standard_normal(15)
         f = RealFunction(-2.0, 3.0, coef)
@@ -279,8 +283,13 @@ class TestDerivatives:
 
     @pytest.mark.parametrize("D", [-1, 2**64], ids=["negative", "beyond-u64"])
     def test_count_outside_u64_does_not_convert(self, D):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match="incompatible"):
             Basis1D(3).derivatives(X3, D)
+
+    def test_many_orders_of_the_constant_basis(self):
+        M = Basis1D(0).derivatives(X3, 2**16)
+        assert len(M) == 2**16 + 1
+        np.testing.assert_array_equal(M[-1], np.zeros((3, 1)))
 
 
 class TestSeriesBasis:
@@ -296,3 +305,16 @@ class TestSeriesBasis:
     def test_empty_series_wraps_around(self, cls):
         b = empty_series_basis(cls)
         assert (b.order, b.start, b.end) == (U64_MAX, 0.0, 1.0)
+
+
+# Non-finite arguments run through the arithmetic; T_0 = 1 is set, never computed.
+NON_FINITE = [
+    pytest.param(lambda: Basis1D(3).eval(np.array([np.nan])), [[1.0, np.nan, np.nan, np.nan]], id="values-at-nan"),
+    pytest.param(lambda: Basis1D(3, np.nan, 1.0).points1(), [np.nan] * 4, id="points-of-a-nan-interval"),
+]
+
+
+@pytest.mark.parametrize("call, expected", NON_FINITE)
+def test_non_finite_arguments(call, expected):
+    with np.errstate(all="ignore"):
+        np.testing.assert_array_equal(call(), expected)

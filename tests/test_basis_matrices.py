@@ -118,6 +118,12 @@ class TestDiffMatrix:
     def test_order_zero(self):
         np.testing.assert_array_equal(Basis1D(0, 2.0, 5.0).diff_matrix(), [[0.0]])
 
+    def test_degenerate_interval_gives_infinite_entries(self):
+        # The factor 2 / (end - start) is infinite; row 0 holds the odd columns.
+        with np.errstate(all="ignore"):
+            D = Basis1D(3, 1.0, 1.0).diff_matrix()
+        assert not np.any(np.isfinite(D[0, 1::2])), f"row 0 is {D[0]}"
+
     @pytest.mark.parametrize("order", ORDERS)
     @pytest.mark.parametrize("start, end", INTERVALS)
     def test_matches_numpy_chebder(self, start, end, order):

@@ -204,6 +204,12 @@ class TestIntegral:
         atol = 4 * EPS * 2.5 * np.sum(np.abs(f.coef))
         assert f.integral(0.5, 3.0) == pytest.approx(f.integral(), rel=0, abs=atol)
 
+    def test_empty_series_integrates_to_zero_between_any_bounds(self):
+        assert RealFunction(0.0, 1.0, np.array([])).integral(0.0, 1.0) == 0.0
+
+    def test_nan_bound_gives_nan(self):
+        assert np.isnan(RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).integral(np.nan, 1.0))
+
     def test_equal_bounds_give_zero(self):
         f = RealFunction(0.0, 1.0, random_coef(6))
         assert f.integral(0.3, 0.3) == 0.0
@@ -222,7 +228,7 @@ class TestIntegral:
         ],
     )
     def test_bounds_are_two_positional_floats(self, call):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match="incompatible"):
             call(RealFunction(0.0, 1.0, np.array([1.0, 2.0])))
 
 

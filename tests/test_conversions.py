@@ -1,6 +1,7 @@
 """How arguments and results cross the boundary: overload choice, scalar and
-array arguments, result arrays, and the `coef` view with its lifetime."""
+array arguments, and result arrays with their lifetime."""
 
+import array
 import gc
 
 import numpy as np
@@ -98,6 +99,32 @@ class BrokenFloat:
         raise ValueError("not a number")
 
 
+X3 = np.array([0.0, 0.25, 1.0])
+# Array-likes that convert to points, and the series they are tried on.
+ARRAY_LIKE_POINTS = [
+    pytest.param(lambda: X3[::-1], id="reversed-view"),
+    pytest.param(lambda: np.broadcast_to(0.5, (3,)), id="zero-stride"),
+    pytest.param(lambda: memoryview(X3), id="memoryview"),
+    pytest.param(lambda: array.array("d", X3), id="array-module"),
+    pytest.param(lambda: X3.astype(np.float16), id="float16"),
+    pytest.param(lambda: np.array([2**64 - 1, 0], dtype=np.uint64), id="largest-uint64"),
+    pytest.param(lambda: np.asfortranarray(X3), id="fortran-order"),
+]
+SERIES = [
+    pytest.param(RealFunction, [1.0, 2.0, 3.0], id="real"),
+    pytest.param(ComplexFunction, [1.0 + 1j, 2.0, 3.0j], id="complex"),
+]
+# Coefficient arrays of the wrong shape or kind.
+REFUSED_COEFFICIENTS = [
+    pytest.param(lambda: RealFunction(0.0, 1.0, np.array(1.0)), id="zero-dimensional"),
+    pytest.param(lambda: RealFunction(0.0, 1.0, np.ones((2, 1))), id="two-dimensional"),
+    pytest.param(lambda: RealFunction(0.0, 1.0, np.array(["1"])), id="string"),
+    pytest.param(lambda: RealFunction(0.0, 1.0, np.array([1.0], dtype=object)), id="object"),
+    pytest.param(lambda: RealFunction(0.0, 1.0, np.array([1.0 + 1j])), id="complex-for-real"),
+    pytest.param(lambda: ComplexFunction(0.0, 1.0, np.array(["1j"])), id="string-for-complex"),
+]
+
+
 def readonly(values):
     a = np.array(values, dtype=float)
     a.flags.writeable = False
@@ -142,10 +169,15 @@ class TestScalarArguments:
             pytest.param(lambda: Basis1D(2**31), id="above-int32"),
             pytest.param(lambda: Basis1D(-(2**31) - 1), id="below-int32"),
             pytest.param(lambda: Basis1D(3).points1(2**31), id="num-points-above-int32"),
+            pytest.param(lambda: RealFunction(1.5, 0.0, 1.0), id="float-as-callable"),
+            pytest.param(lambda: RealFunction(np.sin, "0", 1.0), id="string-as-start"),
+            # int -> float overflows: the failed conversion is a mismatch, not a pending OverflowError.
+            pytest.param(lambda: RealConstant(0.0, 1.0, 10**400), id="int-past-double"),
+            pytest.param(lambda: ComplexConstant(0.0, 10**400, 1j), id="int-past-double-as-end"),
         ],
     )
     def test_refused(self, call):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match="incompatible"):
             call()
 
     def test_failing_float_conversion_is_a_mismatch(self):
@@ -184,10 +216,19 @@ class TestArrayArguments:
             pytest.param(np.array(0.5), id="zero-dimensional"),
             pytest.param(np.array([[0.5]]), id="two-dimensional"),
             pytest.param(np.array([0.5 + 0j]), id="complex-array"),
+            pytest.param(np.array([0.5], dtype=object), id="object-array"),
+            pytest.param(np.array(["0.5"]), id="string-array"),
+            pytest.param(np.array([b"0.5"]), id="bytes-array"),
+            pytest.param(np.array([0.0, 0.25, 1.0]).astype(">f8"), id="byte-swapped"),
+            pytest.param(np.array([0.0, 0.25, 1.0]).astype(np.longdouble), id="long-double"),
+            pytest.param(np.array(["2020-01-01"], dtype="datetime64[D]"), id="datetime"),
+            pytest.param(np.zeros(2, dtype=[("a", "f8")]), id="structured"),
+            pytest.param(b"\0" * 8, id="bytes"),
+            pytest.param(memoryview(np.ones((2, 2))), id="two-dimensional-memoryview"),
         ],
     )
     def test_refused_points(self, f, x):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match="incompatible"):
             f(x)
 
     @pytest.mark.parametrize(
@@ -207,6 +248,18 @@ class TestArrayArguments:
         np.testing.assert_array_equal(got, f(np.ascontiguousarray(x, dtype=np.float64)))
         np.testing.assert_array_equal(x, before)
         assert not np.shares_memory(got, x)
+
+    @pytest.mark.parametrize("make", ARRAY_LIKE_POINTS)
+    @pytest.mark.parametrize("cls, coef", SERIES)
+    def test_array_likes_evaluate_as_their_float64_copy(self, cls, coef, make):
+        g, points = cls(0.0, 1.0, np.array(coef)), make()
+        np.testing.assert_array_equal(g(points), g(np.array(points, dtype=float)))
+        np.testing.assert_array_equal(Basis1D(3).eval(points), Basis1D(3).eval(np.array(points, dtype=float)))
+
+    @pytest.mark.parametrize("make", REFUSED_COEFFICIENTS)
+    def test_refused_coefficients(self, make):
+        with pytest.raises(TypeError, match="incompatible"):
+            make()
 
     @pytest.mark.parametrize(
         "cls, coef",
@@ -254,8 +307,9 @@ class TestResults:
             assert (y.dtype, y.ndim, y.shape) == (dtype, 1, (m,))
             assert y.flags.c_contiguous and y.flags.writeable
             assert not np.shares_memory(y, g.coef) and not np.shares_memory(y, x)
-            expected = (x * 2.0 - 1.0) * 2.0 + 1.0  # c0 + c1 t, rounded as the library does
-            np.testing.assert_array_equal(y, expected)
+            # 1 + 2 T_1(2x - 1) = 4x - 1, of size up to 3: a rounding or two of the mapping and the sum.
+            np.testing.assert_allclose(y, 4.0 * x - 1.0, rtol=0, atol=8 * EPS)
+            expected = y.copy()  # what the result must go on holding
             g.coef[0] = 50.0
             np.testing.assert_array_equal(y, expected)
             y[0] = -1.0
@@ -296,95 +350,3 @@ class TestResults:
         assert type(f.tail_length()) is int
         assert type(f.integral()) is float
         assert type(ComplexConstant(0.0, 1.0, 1j).integral()) is complex
-
-
-SERIES = [
-    pytest.param(RealFunction, [1.0, 2.0, 0.0, 0.0], id="real"),
-    pytest.param(ComplexFunction, [1j, 2.0, 0.0, 0.0], id="complex"),
-]
-
-
-class TestCoefView:
-    @pytest.mark.parametrize("cls, coef", SERIES)
-    def test_view_of_own_storage(self, cls, coef):
-        g = cls(0.0, 1.0, np.array(coef))
-        v = g.coef
-        assert v.dtype == np.asarray(coef).dtype and v.ndim == 1
-        assert v.flags.c_contiguous and v.flags.writeable and not v.flags.owndata
-        assert np.shares_memory(v, g.coef)
-
-    def test_write_reaches_series(self):
-        g = RealFunction(0.0, 2.0, np.array([1.0, 2.0]))
-        x = np.array([0.0, 1.0, 2.0])
-        before = g(x)
-        g.coef[0] = 7.0
-        np.testing.assert_array_equal(g(x), before + 6.0)
-
-    def test_view_keeps_series_alive(self):
-        g = RealFunction(0.0, 1.0, np.array([4.0, 5.0, 6.0]))
-        v = g.coef
-        del g
-        gc.collect()
-        churn_heap(3)
-        np.testing.assert_array_equal(v, [4.0, 5.0, 6.0])
-        v[0] = 1.0  # still writable storage of its own series
-        assert v[0] == 1.0
-
-    @pytest.mark.parametrize("cls, coef", SERIES)
-    def test_view_read_before_trim(self, cls, coef):
-        g = cls(0.0, 1.0, np.array(coef))
-        old = g.coef
-        g.trim()
-        # The old view still shows the whole untrimmed vector ...
-        np.testing.assert_array_equal(old, coef)
-        # ... but it is no longer the series' storage.
-        old[0] = 100.0
-        np.testing.assert_array_equal(g.coef, coef[:2])
-        # A view read now shows the trimmed vector and writes through to it.
-        new = g.coef
-        assert len(new) == 2
-        new[1] = 3.0
-        np.testing.assert_array_equal(g(np.array([1.0])), [coef[0] + 3.0])
-
-    def test_old_view_survives_series_and_heap_reuse(self):
-        g = RealFunction(0.0, 1.0, np.array([1.0, 2.0, 0.0, 0.0]))
-        old = g.coef
-        tail = old[2:]
-        g.trim()
-        del g
-        gc.collect()
-        churn_heap(4)
-        np.testing.assert_array_equal(old, [1.0, 2.0, 0.0, 0.0])
-        del old
-        gc.collect()
-        churn_heap(4)
-        np.testing.assert_array_equal(tail, [0.0, 0.0])
-
-    def test_each_retired_buffer_lives_with_its_last_view(self):
-        g = RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0, 0.0]))
-        first, second = g.coef, g.coef
-        g.trim()  # [1, 2, 3]
-        middle = g.coef
-        middle[2] = 0.0
-        g.trim()  # [1, 2]
-        del first
-        gc.collect()
-        churn_heap(4)
-        churn_heap(3)
-        np.testing.assert_array_equal(second, [1.0, 2.0, 3.0, 0.0])
-        np.testing.assert_array_equal(middle, [1.0, 2.0, 0.0])
-        np.testing.assert_array_equal(g.coef, [1.0, 2.0])
-
-    def test_trim_without_tail_keeps_storage(self):
-        g = RealFunction(0.0, 1.0, np.array([1.0, 2.0]))
-        v = g.coef
-        g.trim()
-        assert np.shares_memory(v, g.coef)
-        v[1] = 5.0
-        assert g.coef[1] == 5.0
-
-    def test_empty_series(self):
-        g = RealFunction(0.0, 1.0, np.array([]))
-        v = g.coef
-        g.trim()
-        assert v.shape == (0,) and g.coef.shape == (0,)

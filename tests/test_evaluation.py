@@ -250,3 +250,23 @@ class TestConstants:
         assert isinstance(f, ComplexFunction)
         assert f.coef.dtype == np.complex128
         np.testing.assert_array_equal(f(np.array([0.0, 0.5, 1.0, -7.0, NAN])), np.full(5, 1j))
+
+
+# Non-finite points and coefficients run through the arithmetic.
+NON_FINITE_VALUES = [
+    # 1 + 2 t + 3 T_2(t) grows to +inf at both ends; t = NaN gives NaN.
+    pytest.param([1.0, 2.0, 3.0], [NAN, INF, -INF], [NAN, INF, INF], id="non-finite-points"),
+    pytest.param([1.0, NAN], [0.0, 0.25, 1.0], [NAN, NAN, NAN], id="nan-coefficient"),
+]
+
+
+@pytest.mark.parametrize("coef, x, expected", NON_FINITE_VALUES)
+def test_non_finite_values(coef, x, expected):
+    with np.errstate(all="ignore"):
+        got = RealFunction(0.0, 1.0, np.array(coef))(np.array(x))
+    np.testing.assert_array_equal(got, expected)
+
+
+def test_infinite_last_coefficient_is_negligible_against_itself():
+    # |inf| <= 1e-14 * max |c| = inf: the scan counts it as tail.
+    assert RealFunction(0.0, 1.0, np.array([1.0, INF])).tail_length() == 1

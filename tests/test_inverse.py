@@ -134,3 +134,34 @@ class TestRefused:
 
     def test_complex_series_have_no_inverse(self):
         assert not hasattr(ComplexFunction(0.0, 1.0, np.array([0.0, 1.0 + 0j])), "inverse")
+
+
+# Hostile series and degrees: a clear refusal, or NaN where the ends are NaN.
+REFUSED_INVERSES = [
+    pytest.param(lambda: RealFunction(0.0, 1.0, np.array([np.inf, 1.0])).inverse(2), "different values",
+                 id="infinite-ends"),
+    pytest.param(lambda: RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).inverse(2**62), "max_size",
+                 id="count-past-max-size"),
+]
+
+
+@pytest.mark.parametrize("call, message", REFUSED_INVERSES)
+def test_refused_inverse(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
+# f(start) and f(end) are NaN: so is the inverse's interval, and every value on it.
+NAN_ENDS = [
+    pytest.param(3.0, 3.0, [0.0, 1.0], 2, id="degenerate-interval"),
+    pytest.param(0.0, 1.0, [1.0, np.nan], 3, id="nan-coefficient"),
+]
+
+
+@pytest.mark.parametrize("start, end, coef, N", NAN_ENDS)
+def test_inverse_with_nan_ends_is_nan(start, end, coef, N):
+    with np.errstate(all="ignore"):
+        h = RealFunction(start, end, np.array(coef)).inverse(N)
+        values = h(np.array([start, end]))
+    assert np.isnan(h.start) and np.isnan(h.end), f"interval [{h.start}, {h.end}]"
+    np.testing.assert_array_equal(values, [np.nan, np.nan])

@@ -171,6 +171,14 @@ class TestNotANumber:
         assert math.isnan(f.norm_L2())
         assert math.isnan(f.norm_H1())
 
+    def test_nan_weight(self):
+        assert math.isnan(RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).norm_H1(alpha=np.nan))
+
+    def test_overflowing_square_is_infinite(self):
+        # The squared norm, of size 1e400, overflows before the root is taken.
+        with np.errstate(all="ignore"):
+            assert RealFunction(0.0, 1.0, np.array([1e200, 1e200])).norm_L2() == math.inf
+
     def test_negative_weight(self):
         # ||x||^2 = 2/3 and ||1||^2 = 2 on [-1, 1]: 2/3 - 2 < 0.
         f = RealFunction(-1.0, 1.0, np.array([0.0, 1.0]))

@@ -137,32 +137,49 @@ class TestSmallExponents:
         p.coef[...] = 7.0
         assert np.array_equal(f.coef, coef)
 
-    def test_power_two_of_an_empty_series_is_empty(self):
-        assert RealFunction(0.0, 1.0, np.array([])).pow(2).coef.tolist() == []
+    @pytest.mark.parametrize("n", [2, 3])
+    def test_power_of_an_empty_series_is_empty(self, n):
+        assert RealFunction(0.0, 1.0, np.array([])).pow(n).coef.tolist() == []
+
+
+# Infinite coefficients and overflowing powers follow floating point.
+INFINITE_POWERS = [
+    # Against an infinite maximum every other coefficient is negligible.
+    pytest.param([np.inf, 1.0], 5, id="infinite-coefficient"),
+    pytest.param([2.0], 2**11, id="overflows-to-inf"),
+]
+
+
+@pytest.mark.parametrize("coef, n", INFINITE_POWERS)
+def test_infinite_power_is_the_single_coefficient_inf(coef, n):
+    with np.errstate(all="ignore"):
+        p = RealFunction(0.0, 1.0, np.array(coef)).pow(n)
+    np.testing.assert_array_equal(p.coef, [np.inf])
 
 
 class TestBadExponents:
     @pytest.mark.parametrize(
-        "call",
+        "call, message",
         [
-            lambda f: f**-1,
-            lambda f: f.pow(-2),
-            lambda f: f**2.0,
-            lambda f: f.pow(2.0),
-            lambda f: pow(f, 2, 5),
-            lambda f: f.pow(2**64),
-            lambda f: f ** None,
-            lambda f: f.pow(),
-            lambda f: 2**f,
+            pytest.param(lambda f: f**-1, "incompatible", id="negative"),
+            pytest.param(lambda f: f.pow(-2), "incompatible", id="negative-method"),
+            pytest.param(lambda f: f**2.0, "incompatible", id="float"),
+            pytest.param(lambda f: f.pow(2.0), "incompatible", id="float-method"),
+            pytest.param(lambda f: pow(f, 2, 5), "incompatible", id="modulus"),
+            pytest.param(lambda f: f.pow(2**64), "incompatible", id="2^64"),
+            pytest.param(lambda f: f ** None, "incompatible", id="none"),
+            pytest.param(lambda f: f.pow(), "incompatible", id="missing"),
+            # No __rpow__: Python itself finds no way to raise a number to a series.
+            pytest.param(lambda f: 2**f, "unsupported operand", id="reflected"),
         ],
-        ids=["negative", "negative-method", "float", "float-method", "modulus", "2^64", "none", "missing", "reflected"],
     )
     @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
-    def test_refused_with_type_error(self, cls, call):
-        with pytest.raises(TypeError):
+    def test_refused_with_type_error(self, cls, call, message):
+        with pytest.raises(TypeError, match=message):
             call(cls(0.0, 1.0, np.array([1.0, 2.0], dtype=float if cls is RealFunction else complex)))
 
     def test_exponent_by_keyword_and_index_conversion(self):
         f = RealFunction(0.0, 1.0, np.array([1.0, 2.0]))
         assert np.array_equal(f.pow(n=3).coef, f.pow(3).coef)
         assert np.array_equal(f.pow(np.uint8(3)).coef, f.pow(3).coef)
+        assert np.array_equal(f.pow(True).coef, f.pow(1).coef)

@@ -113,8 +113,12 @@ class TestProductMatrix:
 
     @pytest.mark.parametrize("order", [-1, 2**64], ids=["negative", "beyond-u64"])
     def test_order_outside_u64_does_not_convert(self, order):
-        with pytest.raises(TypeError):
+        with pytest.raises(TypeError, match="incompatible"):
             series(np.ones(3)).product_matrix(order)
+
+    def test_rows_outside_int32_do_not_convert(self):
+        with pytest.raises(TypeError, match="incompatible"):
+            series(np.ones(3)).product_matrix(2, 2**31)
 
 
 def monomial_bound(coef):

@@ -283,3 +283,27 @@ class TestSpuriousRootsFromUnbalancedTolerance:
         assert len(zeros) == 32
         # Differentiating 118 coefficients costs about two decimal digits more.
         assert_points(f.extrema(), zeros, atol=100 * EPS * 10.0)
+
+
+# Series whose colleague matrix is not finite, on [0, 1]: a clear refusal.
+NON_FINITE_COLLEAGUES = [
+    pytest.param(RealFunction, "roots", [1.0, np.nan, 1.0], id="roots-nan"),
+    pytest.param(ComplexFunction, "roots", [1.0, np.inf, 1.0j], id="roots-inf"),
+    pytest.param(RealFunction, "roots", [1.0, 1.0, 1e-300], id="roots-negligible-leading"),
+    pytest.param(RealFunction, "roots", [1e300, 1e300, 1.0], id="roots-overflowing-norm"),
+    pytest.param(RealFunction, "roots", [1.0, 1.0, 5e-324], id="roots-subnormal-leading"),
+    pytest.param(RealFunction, "extrema", [0.0, 1.0, np.nan, 1.0], id="extrema-nan"),
+]
+
+
+@pytest.mark.parametrize("cls, method, coef", NON_FINITE_COLLEAGUES)
+def test_non_finite_colleague_is_refused(cls, method, coef):
+    with pytest.raises(ValueError, match="non-finite"):
+        getattr(series(coef, 0.0, 1.0, cls), method)()
+
+
+def test_linear_colleague_with_zero_leading_coefficient_is_infinite():
+    # -c_0 / c_1 with c_1 = 0: used as given, never trimmed.
+    with np.errstate(all="ignore"):
+        m = RealFunction(-1.0, 1.0, np.array([1.0, 0.0])).colleague()
+    assert m.shape == (1, 1) and np.isinf(m[0, 0]), f"colleague matrix {m}"

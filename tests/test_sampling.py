@@ -2,11 +2,14 @@
 second kind: fixed order, automatic order, the points the callable sees, and
 callables that misbehave."""
 
+import gc
+import re
+
 import numpy as np
 import numpy.polynomial.chebyshev as C
 import pytest
 
-from serix import ComplexFunction, RealFunction
+from serix import ComplexConstant, ComplexFunction, RealFunction
 from conftest import EPS, mapped
 
 # The automatic order tries 16, 32, ..., 8192 samples.
@@ -45,8 +48,8 @@ class TestFixedOrder:
         f = recording(lambda x: 3.0 + x**2)
         s = RealFunction(f, 1.0, 4.0, 0)
         (points,) = f.calls
-        # The midpoint is formed as ((0 + 1) (end - start)) / 2 + start.
-        assert points.tolist() == [((0 + 1.0) * (4.0 - 1.0)) / 2.0 + 1.0]
+        # The midpoint of [1, 4], 2.5, is exact however its sum and halving are ordered.
+        assert points.tolist() == [2.5]
         assert s.coef.tolist() == [3.0 + 2.5**2]
         assert (s.start, s.end) == (1.0, 4.0)
 
@@ -300,3 +303,208 @@ class TestBadCallables:
     def test_non_callable_does_not_match_the_sampling_constructor(self, f):
         with pytest.raises(TypeError):
             RealFunction(f, 0.0, 1.0, 3)
+
+
+def raising_sampler(points):
+    raise ZeroDivisionError("sampler failed")
+
+
+def fails_on_call(number, error):
+    """A sampler that works until its number-th call, then raises."""
+    calls = []
+
+    def sampler(points):
+        calls.append(len(points))
+        if len(calls) == number:
+            raise error
+        return np.cos(points)
+
+    return sampler, calls
+
+
+def all_nan(values):
+    return np.all(np.isnan(values))
+
+
+# Sampler results that are no vector of numbers.
+BAD_RESULTS = [
+    pytest.param(lambda p: list(p), id="list"),
+    pytest.param(lambda p: None, id="none"),
+    pytest.param(lambda p: 1.0, id="scalar"),
+    pytest.param(lambda p: np.array(1.0), id="0d-array"),
+    pytest.param(lambda p: np.ones((p.size, 1)), id="2d-column"),
+    pytest.param(lambda p: np.ones((1, p.size)), id="2d-row"),
+    pytest.param(lambda p: p.astype(str), id="string-array"),
+    pytest.param(lambda p: p.astype(object), id="object-array"),
+    pytest.param(lambda p: "values", id="string"),
+    pytest.param(lambda p: bytes(8 * p.size), id="bytes"),
+    pytest.param(lambda p: np.cos(p).astype(">f8"), id="byte-swapped"),
+    pytest.param(lambda p: np.cos(p).astype(np.clongdouble), id="long-double"),
+    pytest.param(lambda p: np.zeros(p.size, dtype=[("a", "f8")]), id="structured"),
+    pytest.param(lambda p: np.zeros(p.size, dtype="datetime64[s]"), id="datetime"),
+]
+
+# Orders whose transform length 2 * order does not fit a signed 32-bit integer.
+TRANSFORM_TOO_LONG = [
+    pytest.param(RealFunction, np.sin, 2**30, id="transform-length-past-int32"),
+    pytest.param(ComplexFunction, np.exp, 2**31 - 1, id="largest-int32-order"),
+]
+
+
+class TestMisbehavingSamplers:
+    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
+    @pytest.mark.parametrize("order", [-1, 0, 5])
+    @pytest.mark.parametrize("make", BAD_RESULTS)
+    def test_unconvertible_result(self, cls, order, make):
+        with pytest.raises(RuntimeError, match="std::bad_cast"):
+            cls(make, 0.0, 1.0, order)
+
+    @pytest.mark.parametrize("order, expected", [(-1, 16), (0, 1), (7, 8), (200, 201)])
+    @pytest.mark.parametrize("delta", [-1, 1, None])
+    def test_wrong_length(self, order, expected, delta):
+        if delta is None:
+            got, make = 0, lambda p: np.zeros(0)
+        else:
+            got = expected + delta
+            make = lambda p: np.ones(p.size + delta)  # noqa: E731
+        if got < 0:
+            pytest.skip("no array of negative length")
+        message = f"expected {expected} values, got {got}"
+        with pytest.raises(ValueError, match=re.escape(message)):
+            RealFunction(make, 0.0, 1.0, order)
+        with pytest.raises(ValueError, match=re.escape(message)):
+            ComplexFunction(lambda p: make(p) * 1j, 0.0, 1.0, order)
+
+    @pytest.mark.parametrize("number", [1, 2, 5])
+    @pytest.mark.parametrize("error", [ZeroDivisionError("boom"), KeyError("k"), MemoryError(), SystemExit(3)],
+                             ids=lambda e: type(e).__name__)
+    def test_raising_passes_through_unchanged(self, number, error):
+        sampler, calls = fails_on_call(number, error)
+        # The automatic order needs more than five attempts for |x|^(1/2).
+        with pytest.raises(type(error)) as caught:
+            RealFunction(lambda p: sampler(p) + np.abs(p) ** 0.5, -1.0, 1.0)
+        assert caught.value is error
+        assert calls == [16 * 2**k for k in range(number)]
+
+    @pytest.mark.parametrize("cls, dtype", [(RealFunction, np.int64), (RealFunction, np.float32),
+                                            (ComplexFunction, np.float64), (ComplexFunction, np.complex64)])
+    def test_convertible_dtypes(self, cls, dtype):
+        # Order 1 samples at the ends, 2 and 0: 3x is exact in every dtype.
+        s = cls(lambda p: (3 * p).astype(dtype), 0.0, 2.0, 1)
+        np.testing.assert_array_equal(s.coef, [3.0, 3.0])
+
+    def test_strided_and_readonly_results(self):
+        def sampler(p):
+            out = np.repeat(np.cos(p), 2)[::2]
+            out.flags.writeable = False
+            return out
+
+        np.testing.assert_array_equal(RealFunction(sampler, 0.0, 1.0).coef, RealFunction(np.cos, 0.0, 1.0).coef)
+
+    def test_masked_array_result(self):
+        s = RealFunction(lambda p: np.ma.masked_array(2.0 * p, mask=False), 0.0, 1.0, 1)
+        np.testing.assert_array_equal(s.coef, [1.0, 1.0])
+
+    @pytest.mark.parametrize("order", [-1, 3, 300])
+    def test_mutating_and_returning_the_points(self, order):
+        def doubling(p):
+            p *= 2.0
+            return p
+
+        s = RealFunction(doubling, 1.0, 3.0, order)
+        # 2x on [1, 3] is 4 + 2t.
+        np.testing.assert_allclose(s.coef[:2], [4.0, 2.0], rtol=0, atol=1e-14)
+        assert np.all(np.abs(s.coef[2:]) <= 1e-14)
+
+    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
+    def test_kept_points_stay_valid(self, cls):
+        kept = []
+
+        def keeping(p):
+            kept.append(p)
+            return np.abs(p) ** 0.5  # never converges: every attempt is made
+
+        cls(keeping, 1.0, -1.0)
+        gc.collect()
+        # 16 to 8192 points, each array owned by Python and intact: from end
+        # to start, cos(j pi / N) mapped onto the interval.
+        assert [p.size for p in kept] == [2**k for k in range(4, 14)]
+        for p in kept:
+            N = p.size - 1
+            np.testing.assert_allclose(p, -np.cos(np.arange(N + 1) * (np.pi / N)), rtol=0, atol=1e-15)
+            p[:] = 0.0  # still writable memory of its own
+
+    def test_kept_results_are_copied(self):
+        kept = []
+
+        def keeping(p):
+            kept.append(np.cos(p))
+            return kept[-1]
+
+        s = RealFunction(keeping, 0.0, 1.0, 20)
+        before = s.coef.copy()
+        kept[-1][:] = np.nan
+        np.testing.assert_array_equal(s.coef, before)
+
+    def test_sampler_building_series(self):
+        def nested(p):
+            inner = ComplexFunction(lambda q: np.exp(1j * q), 0.0, 1.0)
+            assert inner.coef.size < 30
+            return RealFunction(np.sin, 0.0, 1.0)(p) + inner.real()(p) * 0.0
+
+        s = RealFunction(nested, 0.0, 1.0)
+        t = np.linspace(0.0, 1.0, 7)
+        np.testing.assert_allclose(s(t), np.sin(t), rtol=0, atol=1e-14)
+
+    def test_sampler_failing_inside_nested_construction(self):
+        def nested(p):
+            return RealFunction(raising_sampler, 0.0, 1.0)(p)
+
+        with pytest.raises(ZeroDivisionError, match="sampler failed"):
+            RealFunction(nested, 0.0, 1.0)
+
+    def test_series_as_sampler(self):
+        g = RealFunction(-2.0, 5.0, np.array([0.5, -1.0, 0.25, 2.0]))
+        s = RealFunction(g, -2.0, 5.0, 3)
+        np.testing.assert_allclose(s.coef, g.coef, rtol=0, atol=1e-14)
+        # A complex series returns complex values: no real series from it.
+        with pytest.raises(RuntimeError, match="std::bad_cast"):
+            RealFunction(ComplexConstant(0.0, 1.0, 1j), 0.0, 1.0, 2)
+
+    def test_sampler_collecting_garbage_and_dropping_series(self):
+        pool = [RealFunction(0.0, 1.0, np.arange(50.0)) for _ in range(20)]
+        views = [g.coef for g in pool]
+        calls = []
+
+        def churning(p):
+            calls.append(p.size)
+            pool.clear()
+            views.pop()
+            gc.collect()
+            return np.cos(p)
+
+        RealFunction(churning, 0.0, 1.0)
+        assert not pool and len(views) == 20 - len(calls)
+        for v in views:
+            np.testing.assert_array_equal(v, np.arange(50.0))
+
+    def test_non_finite_samples_use_every_attempt(self):
+        calls = []
+
+        def nans(p):
+            calls.append(p.size)
+            return np.full(p.size, np.nan)
+
+        s = RealFunction(nans, 0.0, 1.0)
+        assert calls == [2**k for k in range(4, 14)]
+        assert s.coef.size == 8192 and all_nan(s.coef)
+
+    @pytest.mark.parametrize("cls, fun, order", TRANSFORM_TOO_LONG)
+    def test_transform_length_past_int32_is_refused(self, cls, fun, order):
+        with pytest.raises(ValueError, match=r"2\*order.*32-bit"):
+            cls(fun, 0.0, 1.0, order)
+
+    def test_infinite_interval_gives_nan_coefficients(self):
+        with np.errstate(all="ignore"):
+            coef = RealFunction(np.sin, np.inf, 1.0, 3).coef
+        assert all_nan(coef), f"coefficients {coef}"
