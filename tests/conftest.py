@@ -46,6 +46,21 @@ def mapped(x, start, end):
     return ((x - start) / (end - start)) * 2.0 - 1.0
 
 
+def assert_within(actual, expected, tol):
+    """|actual - expected| <= tol entry by entry, the three broadcast against
+    each other; a NaN anywhere fails. The message names how many entries
+    failed and the worst of them: its index, value, expected value and tolerance."""
+    actual, expected, tol = np.broadcast_arrays(*(np.asarray(v) for v in (actual, expected, tol)))
+    error = np.abs(actual - expected)
+    failed = ~(error <= tol)
+    if failed.any():
+        excess = np.where(failed, np.nan_to_num(error - tol, nan=np.inf), -np.inf)
+        i = tuple(int(j) for j in np.unravel_index(np.argmax(excess), excess.shape))
+        raise AssertionError(
+            f"{failed.sum()} of {failed.size} entries beyond the tolerance; worst at {i}: "
+            f"got {actual[i].item()!r}, expected {expected[i].item()!r}, error {error[i]:.3g} > {tol[i]:.3g}")
+
+
 def churn_heap(length, count=200):
     """Allocates many coefficient buffers of one length, so that storage freed
     too early would be handed out again and overwritten."""

@@ -8,7 +8,7 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
-from conftest import EPS, series
+from conftest import EPS, assert_within, series
 
 OPS = {"+": operator.add, "-": operator.sub, "*": operator.mul}
 
@@ -119,7 +119,7 @@ class TestProduct:
         assert len(r) == n + m - 1  # O(1) coefficients: only the zero entry is trimmed
         # Each entry sums at most 2 min(n, m) products; both sides round that sum.
         bound = 4 * min(n, m) * EPS * C.chebmul(np.abs(a), np.abs(b))
-        assert np.all(np.abs(r - expected) <= bound)
+        assert_within(r, expected, bound)
 
     def test_negligible_tail_of_a_product_is_trimmed(self):
         # (1 + 1e-8 T_1)^2 = (1 + 0.5e-16) + 2e-8 T_1 + 0.5e-16 T_2, whose last term is negligible.
@@ -183,7 +183,7 @@ class TestProduct:
         fg, gf = f * g, g * f
         assert (fg.start, fg.end, gf.start, gf.end) == (0.0, 1.0, 2.0, 3.0)
         # Same sums in another accumulation order.
-        assert np.all(np.abs(fg.coef - gf.coef) <= 4 * 13 * EPS * C.chebmul(np.abs(a), np.abs(b)))
+        assert_within(fg.coef, gf.coef, 4 * 13 * EPS * C.chebmul(np.abs(a), np.abs(b)))
 
 
 class TestMixedPairings:

@@ -7,7 +7,7 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import Basis1D, ComplexFunction, RealFunction
-from conftest import EPS, INTERVALS, mapped
+from conftest import EPS, INTERVALS, assert_within, mapped
 
 U64_MAX = 2**64 - 1
 
@@ -162,12 +162,6 @@ class TestPoints2:
     def test_fewer_than_two_points_give_none(self, order, num_points):
         x = Basis1D(order, 0.0, 1.0).points2(num_points)
         assert x.shape == (0,) and x.dtype == np.float64
-
-def assert_within(actual, expected, tol):
-    """|actual - expected| <= tol entry by entry, tol broadcast over the rows."""
-    excess = np.abs(actual - expected) - tol
-    assert np.all(excess <= 0), f"tolerance exceeded by up to {excess.max():.3g}"
-
 
 def recurrence_tolerance(order, expected):
     """The three-term recurrence loses about an ulp of each column's largest

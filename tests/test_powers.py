@@ -6,7 +6,7 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
-from conftest import EPS
+from conftest import EPS, assert_within
 
 
 
@@ -68,8 +68,8 @@ class TestPow:
         largest = C.chebpow(np.abs(c), n, maxpower=n).max()
         atol = (2 * np.log2(n) * 1e-14 + n * len(c) * EPS) * largest
         kept = len(p)
-        assert np.all(np.abs(p - expected[:kept]) <= atol)
-        assert np.all(np.abs(expected[kept:]) <= atol)
+        assert_within(p, expected[:kept], atol)
+        assert_within(expected[kept:], 0.0, atol)
 
     @pytest.mark.parametrize("n", [1, 2, 5, 10])
     def test_binomial_powers_are_exact(self, n):

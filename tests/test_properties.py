@@ -17,7 +17,7 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import serix
-from conftest import EPS, mapped, series
+from conftest import EPS, assert_within, mapped, series
 
 TINY = np.finfo(float).smallest_subnormal
 
@@ -74,7 +74,7 @@ class TestEvaluation:
         # Clenshaw's error is O(n eps) times sum |c_k| |T_k(t)|, which for
         # |t| >= 1 is at most sum |c_k| T_k(|t|).
         scale = C.chebval(np.maximum(np.abs(t), 1.0), np.abs(c))
-        assert np.all(np.abs(got - expected) <= 8 * n * EPS * scale + TINY)
+        assert_within(got, expected, 8 * n * EPS * scale + TINY)
 
     @PROPERTY
     @given(seed=seeds, n=st.integers(1, 300))
@@ -110,7 +110,7 @@ class TestCalculus:
         k = np.arange(n)
         scale = np.sum(2 * k * np.abs(c)) * 2.0 / abs(end - start)
         assert d.coef.shape == expected.shape
-        assert np.all(np.abs(d.coef - expected) <= 4 * n * EPS * scale + TINY)
+        assert_within(d.coef, expected, 4 * n * EPS * scale + TINY)
 
     @PROPERTY
     @given(seed=seeds, n=st.integers(0, 300), kind=kinds)
@@ -130,7 +130,7 @@ class TestCalculus:
         # Entry k is (c_{k-1} - c_{k+1}) / (2k) L/2: a few roundings of terms
         # no larger than max |c| |L/2|.
         scale = np.max(np.abs(c)) * abs(half)
-        assert np.all(np.abs(p.coef[1:] - expected[1:]) <= 8 * EPS * scale + TINY)
+        assert_within(p.coef[1:], expected[1:], 8 * EPS * scale + TINY)
 
     @PROPERTY
     @given(seed=seeds, n=st.integers(0, 300), kind=kinds)
@@ -201,7 +201,7 @@ class TestArithmetic:
         assert np.all(r.coef[expected.size:] == 0)
         trimmed = np.arange(expected.size) >= r.coef.size
         tol = tol + trimmed * 1e-14 * np.max(np.abs(expected)) * (1 + 4 * EPS)
-        assert np.all(np.abs(got - expected) <= tol)
+        assert_within(got, expected, tol)
 
 
 @functools.lru_cache(maxsize=None)
@@ -232,7 +232,7 @@ class TestMonomials:
         # Entry k accumulates n terms S_kj c_j: n eps times the sum of their
         # magnitudes, for each side's rounding.
         scale = absolute_monomial_matrix(n) @ np.abs(c)
-        assert np.all(np.abs(got - expected) <= 4 * n * EPS * scale + TINY)
+        assert_within(got, expected, 4 * n * EPS * scale + TINY)
 
     @PROPERTY
     @given(seed=seeds, n=st.integers(1, 60))
@@ -247,7 +247,7 @@ class TestMonomials:
         # Horner on the monomial form: n eps times the absolute monomial sum,
         # which bounds the cancellation the conversion introduces.
         scale = np.polynomial.polynomial.polyval(np.abs(t), absolute_monomial_matrix(n) @ np.abs(c))
-        assert np.all(np.abs(values - f(x)) <= 8 * n * EPS * scale)
+        assert_within(values, f(x), 8 * n * EPS * scale)
 
 
 class TestBasis:
@@ -276,7 +276,7 @@ class TestBasis:
             expected = vander[:, : max(order + 1 - k, 1)] @ C.chebder(np.eye(order + 1), k, axis=0)
             tol = 4 * EPS * (endpoint_bound(j, k + 1) + (j + 1) ** 2 * endpoint_bound(j, k))
             assert got.shape == (x.size, order + 1)
-            assert np.all(np.abs(got - expected * scale**k) <= tol * abs(scale) ** k)
+            assert_within(got, expected * scale**k, tol * abs(scale) ** k)
 
 
 def endpoint_bound(j, k):
@@ -326,7 +326,7 @@ class TestRoots:
         tol = tol * abs(end - start) / 2 + 4 * EPS * np.abs(x)
         order = np.argsort(x)
         assert found.shape == x.shape
-        assert np.all(np.abs(found - x[order]) <= tol[order])
+        assert_within(found, x[order], tol[order])
 
 
     # Five and seven roots at most 0.12 apart: their eigenvalues carry
@@ -342,7 +342,7 @@ class TestRoots:
         assert found.shape == (len(r),)
         # Same first-order bound as for random factors above.
         tol = 100 * c.size * EPS * np.sum(np.abs(c)) / np.abs(C.chebval(r, C.chebder(c)))
-        assert np.all(np.abs(found - r) <= tol)
+        assert_within(found, r, tol)
 
 
 def monotone(rng, degree):
@@ -376,7 +376,7 @@ class TestInverse:
         # Analytic on the ellipse of parameter 2, g^-1 (in t, of size ~1) has
         # Chebyshev coefficients below 2 * 2^-k: truncating after N terms
         # leaves 4 * 2^-N, in units of half the interval.
-        assert np.all(np.abs(h(f(x)) - x) <= (4 * 2.0**-N + 1e-13) * abs(end - start) / 2)
+        assert_within(h(f(x)), x, (4 * 2.0**-N + 1e-13) * abs(end - start) / 2)
 
 
 def centred_interval(rng):
@@ -423,7 +423,7 @@ class TestSampling:
         # The dropped tail decays super-geometrically below 1e-14 of the
         # largest coefficient, and sampling, transform and evaluation each
         # round at a few eps times the amplitude.
-        assert np.all(np.abs(s(x) - f(x)) <= 1e-13 * amplitude)
+        assert_within(s(x), f(x), 1e-13 * amplitude)
 
     @PROPERTY
     @given(seed=seeds, n=st.integers(1, 200), kind=kinds)
@@ -439,4 +439,4 @@ class TestSampling:
         # the nodes (a few eps in t), |p'| <= sum k^2 |c_k| times that; the
         # transform passes sample errors with gain at most 2.
         k = np.arange(n)
-        assert np.all(np.abs(s.coef - c) <= 16 * EPS * (n * np.sum(np.abs(c)) + np.sum(k**2 * np.abs(c))))
+        assert_within(s.coef, c, 16 * EPS * (n * np.sum(np.abs(c)) + np.sum(k**2 * np.abs(c))))

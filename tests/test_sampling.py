@@ -10,7 +10,7 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexConstant, ComplexFunction, RealFunction
-from conftest import EPS, mapped
+from conftest import EPS, assert_within, mapped
 
 # The automatic order tries 16, 32, ..., 8192 samples.
 ATTEMPTS = [2**p for p in range(4, 14)]
@@ -414,7 +414,7 @@ class TestMisbehavingSamplers:
         s = RealFunction(doubling, 1.0, 3.0, order)
         # 2x on [1, 3] is 4 + 2t.
         np.testing.assert_allclose(s.coef[:2], [4.0, 2.0], rtol=0, atol=1e-14)
-        assert np.all(np.abs(s.coef[2:]) <= 1e-14)
+        assert_within(s.coef[2:], 0.0, 1e-14)
 
     @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
     def test_kept_points_stay_valid(self, cls):
