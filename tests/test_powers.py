@@ -30,7 +30,11 @@ def squares(f, k):
 
 # Each power as the products that exponentiation by squaring makes: the
 # squares f, f^2, f^4, ... and then, with the accumulated power on the left,
-# one product for each further set bit from the highest down.
+# one product for each further set bit from the highest down. The order is
+# part of what is promised (results reproducible to the bit) and shows only in
+# the rounding, so it can be checked only against the same products; each is
+# written out here by hand from the exponent's binary digits, and the values
+# of the same powers meet an independent oracle in test_matches_chebpow.
 CHAINS = {
     2: lambda f: f * f,
     3: lambda f: squares(f, 1) * f,
@@ -58,7 +62,7 @@ class TestPow:
         assert np.array_equal((f**2).coef, (f * f).coef)
         assert np.array_equal((f**9).coef, f.pow(9).coef)
 
-    @pytest.mark.parametrize("n", [3, 10, 25])
+    @pytest.mark.parametrize("n", sorted({*CHAINS, 10, 25}))
     def test_matches_chebpow(self, f, n):
         c = f.coef
         expected = C.chebpow(c, n, maxpower=n)
