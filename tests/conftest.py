@@ -1,10 +1,11 @@
 """Helpers shared by the test files: machine epsilon, the intervals the
-topic tests run on, a series builder, the map onto [-1, 1], and what the
-tests of result lifetimes and allocation failures need.
+topic tests run on, a series builder, the map onto [-1, 1], a tolerance check
+that names the entry it fails on, and what the tests of result lifetimes and
+of the sanitized build need.
 
-Series are built inside the tests, never at import: objects made at
-collection time live until interpreter exit and show up in nanobind's leak
-report."""
+Series are built inside the tests, never at import: an object made at
+collection time is shared by every test of its module and lives until
+interpreter exit, where nanobind reports the instances still alive."""
 
 import numpy as np
 import pytest

@@ -12,7 +12,6 @@ from serix import Basis1D, ComplexConstant, ComplexFunction, RealConstant, RealF
 from conftest import EPS, churn_heap
 
 
-
 @pytest.fixture
 def f():
     return RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0]))

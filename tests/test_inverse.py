@@ -7,7 +7,6 @@ from serix import ComplexFunction, RealFunction
 from conftest import EPS
 
 
-
 def ends_of(f):
     return tuple(f(np.array([f.start, f.end])))
 

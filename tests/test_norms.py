@@ -12,7 +12,6 @@ from serix import ComplexConstant, ComplexFunction, RealConstant, RealFunction
 from conftest import EPS, FORWARD_INTERVALS
 
 
-
 def parseval_square(coef, start, end):
     """||f||^2 by Parseval in the Legendre basis: the integral of P_k^2 over
     [-1, 1] is 2 / (2k + 1) and distinct P_k are orthogonal."""

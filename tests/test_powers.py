@@ -9,7 +9,6 @@ from serix import ComplexFunction, RealFunction
 from conftest import EPS, assert_within
 
 
-
 @pytest.fixture(params=["real", "complex"])
 def f(request):
     """A series on a reversed interval whose coefficients decay, so that the

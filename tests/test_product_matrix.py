@@ -8,7 +8,6 @@ from serix import ComplexFunction, RealFunction
 from conftest import EPS, series
 
 
-
 def random_coef(n, kind, seed):
     rng = np.random.default_rng(seed)
     coef = rng.standard_normal(n)

@@ -10,7 +10,6 @@ from serix import ComplexFunction, RealFunction
 from conftest import EPS, series
 
 
-
 def assert_points(found, expected, atol, optional=()):
     """found holds the expected points in any order; points of `optional` (end
     points, which rounding may push just outside the interval) may also appear."""
