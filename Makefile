@@ -6,7 +6,15 @@ SOURCES := $(shell find include python cmake -type f) CMakeLists.txt pyproject.t
 
 .PHONY: test demo build bench clean sanitize
 
+# The C++ tests (each header on its own, mathematical facts) build against the
+# headers alone, as a C++ user would; then the Python suite.
+CPP_TESTS := build/cpp-tests
+
 test: $(STAMP)
+	$(VENV)/bin/cmake -S . -B $(CPP_TESTS) -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
+	    -DCMAKE_BUILD_TYPE=Release -DSERIX_TESTS=ON > /dev/null
+	$(VENV)/bin/cmake --build $(CPP_TESTS)
+	$(VENV)/bin/ctest --test-dir $(CPP_TESTS) --output-on-failure
 	$(PY) -m pytest -q tests
 
 demo: $(STAMP)

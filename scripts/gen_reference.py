@@ -1,6 +1,12 @@
-"""Writes docs/reference.md from the docstrings and signatures of the installed
-module: run it with the project's interpreter (.venv/bin/python) after a build.
+"""Writes the two references generated from the installed module: run it with
+the project's interpreter (.venv/bin/python) after a build.
 
+tests/serix.pyi.ref is the type stub as nanobind's stub generator writes it:
+every signature and docstring in registration order. tests/test_module.py
+generates the stub afresh and compares, so a change to the module's interface
+shows up as a diff to review and commit.
+
+docs/reference.md is the human-readable index.
 Every class and member is listed in registration order with its signature as
 the module reports it (nanobind's ``__nb_signature__``: one entry per overload)
 and the first paragraph of its docstring. tests/test_reference.py checks that
@@ -8,11 +14,15 @@ the committed file is what this script writes.
 """
 
 import re
+import subprocess
+import sys
 from pathlib import Path
 
 import serix
 
-OUTPUT = Path(__file__).resolve().parent.parent / "docs" / "reference.md"
+ROOT = Path(__file__).resolve().parent.parent
+OUTPUT = ROOT / "docs" / "reference.md"
+STUB_REFERENCE = ROOT / "tests" / "serix.pyi.ref"
 
 # Attributes every nanobind class carries that are not part of its interface.
 BOOKKEEPING = {"__new__", "__doc__", "__module__"}
@@ -81,10 +91,20 @@ def render() -> str:
     return "\n".join(parts) + "\n"
 
 
+def write_stub(path: Path) -> None:
+    """The stub exactly as the build writes it (see nanobind_add_stub in CMakeLists.txt)."""
+    subprocess.run(
+        [sys.executable, "-m", "nanobind.stubgen", "-q", "-m", "serix",
+         "-p", str(ROOT / "cmake" / "stubgen-patterns.txt"), "-o", str(path)],
+        check=True)
+
+
 def main() -> None:
     OUTPUT.parent.mkdir(exist_ok=True)
     OUTPUT.write_text(render())
     print(f"wrote {OUTPUT}")
+    write_stub(STUB_REFERENCE)
+    print(f"wrote {STUB_REFERENCE}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-// Shared vector and matrix types, value-type traits and size checks used by
-// the series and the basis templates.
+// Shared vector and matrix types, the negligibility tolerance and value-type
+// traits used by the series and the basis templates.
 #pragma once
 
 #include <Eigen/Dense>
@@ -31,15 +31,6 @@ template <class T> inline constexpr bool is_complex_v = is_complex<T>::value;
 template <class A, class B>
 using promote_t = std::conditional_t<is_complex_v<A> || is_complex_v<B>,
                                      std::conditional_t<is_complex_v<A>, A, B>, A>;
-
-/// Converts an unsigned count into an Eigen size, refusing what does not fit.
-template <class I>
-Eigen::Index checked_index(I count, const char *what) {
-    if (count > static_cast<std::make_unsigned_t<Eigen::Index>>(
-                    std::numeric_limits<Eigen::Index>::max()))
-        throw std::length_error(std::string(what) + " is too large");
-    return static_cast<Eigen::Index>(count);
-}
 
 } // namespace detail
 } // namespace serix

@@ -37,19 +37,17 @@ Function<T, X, I> Function<T, X, I>::primitive() const {
     }
     Vector<T> p = Vector<T>::Zero(n + 1);
     p[1] = coef[0];
-    if constexpr (detail::is_complex_v<T>)
-        p[2] = coef[1] / 4.0;
-    else
-        p[2] = 0.25 * coef[1];
+    // Halving and quartering are exact, so one expression serves both value
+    // types: a complex number times a real scales each part.
+    p[2] = coef[1] * 0.25;
     for (Eigen::Index k = 2; k < n; ++k) {
-        T h;
-        if constexpr (detail::is_complex_v<T>)
-            h = coef[k] / 2.0;
-        else
-            h = 0.5 * coef[k];
+        const T h = coef[k] * 0.5;
         p[k - 1] = p[k - 1] - h / static_cast<double>(k - 1);
         p[k + 1] = h / static_cast<double>(k + 1) + p[k + 1];
     }
+    // The complex scale is the complex number (L / 2, 0): its product
+    // (a + bi)(s + 0i) = (as - b 0) + (a 0 + bs) i differs from scaling each
+    // part in the sign of a zero and where a part is infinite (inf 0 = NaN).
     if constexpr (detail::is_complex_v<T>) {
         const T scale(length * 0.5, 0.0);
         for (Eigen::Index k = 0; k <= n; ++k)
@@ -70,6 +68,8 @@ T Function<T, X, I>::integral() const {
         return T(0);
     T sum = coef[0];
     for (double k = 2.0; k <= static_cast<double>(n - 1); k += 2.0) {
+        // Division by the complex number (1 - k^2, 0), not by a real: the two
+        // differ in the sign of a zero and where a part is infinite.
         if constexpr (detail::is_complex_v<T>)
             sum = sum + coef[static_cast<Eigen::Index>(k)] / T(1.0 - k * k, 0.0);
         else

@@ -12,6 +12,8 @@ namespace serix {
 template <class T, class X, class I>
 double Function<T, X, I>::norm_L2() const {
     const Function product = *this * conj();
+    // f conj(f) is real: a complex series integrates its real part as a real
+    // series (real divisions), not the real part of its complex integral.
     if constexpr (detail::is_complex_v<T>)
         return std::sqrt(product.real().integral());
     else

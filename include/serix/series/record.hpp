@@ -52,7 +52,7 @@ public:
             coef.conservativeResize(coef.size() - r);
     }
 
-    Basis<double, X, I> basis() const; // basis/record.hpp
+    Basis<double, X, I> basis() const; // defined in the chief header `function`, after `basis`
 
     // Calculus (calculus.hpp).
     Function derivative() const;
@@ -76,9 +76,8 @@ public:
 
     Function pow(I n) const; // powers.hpp
 
-    // Monomials and product matrices (product_matrix.hpp).
-    Coefficients monomials() const;
-    Matrix<T> product_matrix(I order, int rows) const;
+    Coefficients monomials() const;                     // monomials.hpp
+    Matrix<T> product_matrix(I order, int rows) const; // product_matrix.hpp
 
     RealFunction inverse(I N) const; // inverse.hpp, real series only
 };
