@@ -34,8 +34,7 @@ class TestL2:
         assert f.norm_L2() == 0.0
         assert f.norm_H1() == 0.0
 
-    # Series are built inside the tests: objects made at collection time live
-    # until interpreter exit and show up in nanobind's leak report.
+    # Series are built inside the tests, as everywhere (see conftest.py).
     @pytest.mark.parametrize(
         "make",
         [
