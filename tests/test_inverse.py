@@ -150,8 +150,9 @@ SMALL_N = [
     pytest.param(lambda x: 5.0 - cubic(x), 1.0, 2.0, id="decreasing-cubic"),
 ]
 
-# (f, start, end): the examples, and a decreasing function whose inverse
-# sqrt(-log y) has a singularity close to its interval.
+# Inverses that collapsed once the powers of g were formed as monomials (from
+# N = 60 or 70 on), and a decreasing function whose inverse sqrt(-log y) has a
+# singularity close to its interval.
 LARGE_N = [
     pytest.param(np.exp, 0.0, 1.0, id="exp"),
     pytest.param(np.tanh, -2.0, 2.0, id="tanh"),

@@ -219,6 +219,11 @@ RESOLVED = [
                  id="sum-resolved"),
     pytest.param(lambda x: np.sin(1000 * x) + np.exp(-1000 * x**2) + special.j0(500 * (x + 1)), -1.0, 1.0,
                  id="sum-to-the-cap"),
+    pytest.param(lambda x: special.j0(x) + np.sin(x / 3), 0.0, 1000.0, id="J0+sin(x/3)-on-[0,1000]"),
+    pytest.param(np.sin, 0.0, 1000.0, id="sin-on-[0,1000]"),
+    pytest.param(lambda x: np.tanh(200 * x), -1.0, 1.0, id="tanh(200x)-at-4096"),
+    pytest.param(lambda x: 1 / (1 + 1e4 * x**2), -1.0, 1.0, id="1/(1+1e4x^2)-at-4096"),
+    pytest.param(lambda x: special.airy(x)[0], -40.0, 5.0, id="airy"),
     pytest.param(lambda x: (x + 1e3) ** 2 - 1e6, -1.0, 1.0, id="cancellation"),
     pytest.param(lambda x: np.sin(200 * x) + 1e-14 * bit_noise(x), -1.0, 1.0, id="sin(200x)+noise"),
     pytest.param(lambda x: np.abs(x) ** 5, -1.0, 1.0, id="|x|^5"),
@@ -271,14 +276,22 @@ class TestOffGridCheck:
         f = recording(lambda x: factor * np.full(len(x), 1.0 if len(x) > CHECK else 2.0))
         s = cls(f, 0.0, 1.0)
         assert [len(x) for x in f.calls] == [n for a in ATTEMPTS[:-1] for n in (a, CHECK)] + [8192]
+        # c_0 is a sum of 16382 equal samples over 8191: the FFT's rounding, a few eps.
         assert len(s.coef) == 1 and abs(s.coef[0] - factor) <= 64 * EPS * abs(factor)
+
+    def test_not_a_number_at_the_check_is_no_evidence_of_aliasing(self, cls, factor):
+        def f(x):
+            return factor * (np.full(len(x), np.nan) if len(x) == CHECK else np.exp(x))
+
+        assert np.array_equal(cls(f, 0.0, 1.0).coef, todays_rule(cls, f, 0.0, 1.0))
 
     def test_explicit_order_is_not_checked(self, cls, factor):
         f = recording(lambda x: factor * chebyshev_t(30)(x))
         s = cls(f, -1.0, 1.0, 15)
         assert [len(x) for x in f.calls] == [16]
-        # T_30 is the constant 1 at the 16 points.
-        np.testing.assert_allclose(s.coef, np.eye(16)[0] * factor, rtol=0, atol=64 * EPS)
+        # T_30 is the constant 1 at the 16 points; 16 samples of size 1 round
+        # to a few eps in the transform.
+        np.testing.assert_allclose(s.coef, np.eye(16)[0] * factor, rtol=0, atol=64 * EPS * abs(factor))
 
 
 class TestPointsSeenByTheCallable:

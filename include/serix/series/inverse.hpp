@@ -40,11 +40,12 @@ Function<X, X, I> Function<T, X, I>::inverse(I N) const {
         g[k] = g[k] * scale;
 
     // columns[j] = the Chebyshev coefficients of T_j(g), by the three-term
-    // recurrence T_{j+1}(g) = 2 g T_j(g) - T_{j-1}(g): 2 g (doubling is exact,
-    // so the product equals twice the product with g) times T_j by the trimmed
-    // product, minus T_{j-1} by index, the difference trimmed again. Every
-    // column is of size at most 1 on [-1, 1] for |g| <= 1, so no entry grows:
-    // the monomial powers of g would need coefficients of size 2^N.
+    // recurrence T_{j+1}(g) = 2 g T_j(g) - T_{j-1}(g): the product of 2 g with
+    // T_j by `multiply`, trimmed at the relative tolerance (doubling g is exact,
+    // so this is twice the product with g to the bit), minus T_{j-1} entry by
+    // entry, the difference trimmed again. |T_j(g)| <= 1 wherever |g| <= 1, so
+    // no coefficient grows with j; through the powers g^k the conversion to
+    // T_j(g) has entries of size about 2^j and cancels catastrophically.
     columns.push_back(Vector<double>::Constant(1, 1.0));
     columns.push_back(g);
     const Vector<double> twice_g = 2.0 * g;
