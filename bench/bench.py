@@ -187,10 +187,16 @@ def bench_evaluation(report, native, quick, budget):
             print(f"  evaluation n={n} m={m}: ratio {ratio:.1f}", flush=True)
 
 
+# Fractions of the interval where an accepted attempt is checked: {k phi}, k = 1..5.
+OFF_GRID = (np.arange(1, 6) * ((np.sqrt(5.0) - 1.0) / 2.0)) % 1.0
+
+
 def numpy_sampling(f, start, end):
     """What a user would write with NumPy: the same Chebyshev points of the
     second kind, the cosine transform by an FFT of the even extension, and the
-    same doubling until more than seven trailing coefficients are negligible."""
+    same doubling until more than seven trailing coefficients are negligible
+    and the series matches f at five points off the grid to 1e-9 of the
+    largest sample."""
     for p in range(4, 14):
         n = 2**p
         N = n - 1
@@ -203,7 +209,12 @@ def numpy_sampling(f, start, end):
         big = np.flatnonzero(mag[1:] > 1e-14 * mag.max())
         kept = big[-1] + 2 if big.size else 1
         if n - kept > 7:
-            break
+            if p == 13:
+                break
+            # The series at the five points as sum c_k cos(k arccos t), vectorised.
+            series = np.cos(np.outer(np.arccos(OFF_GRID * 2.0 - 1.0), np.arange(n))) @ c
+            if np.abs(f(start + OFF_GRID * (end - start)) - series).max() <= 1e-9 * np.abs(v).max():
+                break
     return c[:kept]
 
 
@@ -280,6 +291,35 @@ def bench_coefficient_operations(report, quick, budget):
         print(f"  coefficient operations n={n} done", flush=True)
 
 
+def numpy_inverse(c, start, end, N):
+    """A NumPy route to the inverse: a least-squares fit (chebfit) of degree N
+    of x against f(x) at 2 (N + 1) Chebyshev points of the first kind, in the
+    variable of [f(start), f(end)]."""
+    t = np.cos((np.arange(2 * (N + 1)) + 0.5) * (np.pi / (2 * (N + 1))))
+    ya, yb = cheb.chebval(np.array([-1.0, 1.0]), c)
+    s = (cheb.chebval(t, c) - ya) / (yb - ya) * 2.0 - 1.0
+    return cheb.chebfit(s, ((t + 1.0) * (end - start)) / 2.0 + start, N)
+
+
+def bench_inverse(report, budget):
+    start, end = -2.0, 2.0
+    f = serix.RealFunction(np.tanh, start, end)
+    c = f.coef
+    x = np.random.default_rng(4).uniform(start, end, 1000)
+    y = f(x)
+    ya, yb = f(np.array([start, end]))
+    for N in [50, 100, 200]:
+        h = f.inverse(N)
+        d = numpy_inverse(c, start, end, N)
+        ours = np.abs(h(y) - x).max()
+        theirs = np.abs(cheb.chebval((y - ya) / (yb - ya) * 2.0 - 1.0, d) - x).max()
+        s, nm, ratio = compare(lambda: f.inverse(N), lambda: numpy_inverse(c, start, end, N), budget)
+        report.rows.append(Row("inverse", "inverse(N) vs chebfit of x against f(x)", f"N={N}", N + 1, s, nm, ratio,
+                               f"max abs h(f(x)) - x: serix {ours:.1e}, NumPy {theirs:.1e}",
+                               "inverse vs chebfit of x against f(x)"))
+        print(f"  inverse N={N}: ratio {ratio:.2f}", flush=True)
+
+
 def root_test_series(n):
     """Degree-n interpolant of a function with about n/3 roots in [-1, 1]."""
     w = 0.5 * n
@@ -343,6 +383,8 @@ SECTIONS = [
     ("transform", "The sampling transform alone, at the automatic lengths L = 2 (2^p - 1)"),
     ("coefficients", "Operations on coefficients (random coefficients, interval [0, 3])"),
     ("roots", "Roots (degree-n interpolant of sin(wx) + cos(0.3wx)/2, w = n/2)"),
+    ("inverse", "Functional inverse of tanh on [-2, 2] (46 coefficients) against a NumPy route: chebfit of x "
+                "against f(x) at 2 (N + 1) Chebyshev points"),
 ]
 
 
@@ -474,6 +516,8 @@ def main():
         print("roots", flush=True)
         stages = args.roots_stages if args.roots_stages is not None else [256] if args.quick else [256, 1024]
         bench_roots(report, native, args.quick, budget, stages)
+        print("inverse", flush=True)
+        bench_inverse(report, budget)
     elapsed = time.perf_counter() - began
     args.output.mkdir(parents=True, exist_ok=True)
     write_results(report, args.output / "RESULTS.md", elapsed, native_note)

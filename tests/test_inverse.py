@@ -1,5 +1,6 @@
 """The functional inverse of monotonic real series."""
 
+import mpmath
 import numpy as np
 import pytest
 
@@ -92,6 +93,101 @@ class TestMonotone:
         h = f.inverse(30)
         assert h.start > h.end
         np.testing.assert_allclose(h(np.array([h.start, h.end])), [start, end], rtol=0, atol=16 * EPS)
+
+
+FRACTION_BITS = 200
+
+
+def least_squares_inverse(f, N):
+    """inverse(N) of the series f by the same least-squares problem, solved
+    far beyond double precision: g formed in double as the library forms it
+    (so exactly the same g), the columns T_j(g) by the three-term recurrence in
+    200-bit fixed point and untrimmed, and the normal equations at 60 digits.
+    This is what the monomial route computes in exact arithmetic."""
+    ya, yb = f(np.array([f.start, f.end]))
+    g = f.coef.copy()
+    g[0] = g[0] - (ya + yb) * 0.5
+    g = g * (2.0 / (yb - ya))
+    ratios = [float(v).as_integer_ratio() for v in g]  # denominators are powers of two
+    E = max(den.bit_length() - 1 for _, den in ratios)
+    G = [num << (E - (den.bit_length() - 1)) for num, den in ratios]  # g = G 2^-E exactly
+
+    def twice_g_times(c):
+        # 2 g c: the Chebyshev product without its halving, T_i T_j -> T_{i+j} + T_|i-j|.
+        r = np.zeros(len(c) + len(G) - 1, dtype=object)
+        for i, gi in enumerate(G):
+            p = c * gi
+            r[i : i + len(c)] += p
+            k = min(i + 1, len(c))
+            r[:k] += p[:k][::-1]
+            r[1 : len(c) - i] += p[i + 1 :]
+        return r >> E
+
+    one = 1 << FRACTION_BITS
+    T = [np.array([one], dtype=object), np.array([v << FRACTION_BITS for v in G], dtype=object) >> E]
+    for j in range(1, N):
+        nxt = twice_g_times(T[j])
+        nxt[: len(T[j - 1])] -= T[j - 1]
+        T.append(nxt)
+    P = np.zeros((max(len(t) for t in T), N + 1), dtype=object)
+    for j, t in enumerate(T):
+        P[: len(t), j] = t
+    gram = P.T @ P  # exact integers
+    with mpmath.workdps(60):
+        A = mpmath.matrix([[mpmath.mpf(int(v)) for v in row] for row in gram])
+        b = mpmath.matrix([mpmath.mpf(int(v)) * one for v in P[1, :]])  # P^T r with r = e_1
+        d = mpmath.lu_solve(A, b)
+        half, middle = (mpmath.mpf(f.end) - f.start) / 2, (mpmath.mpf(f.start) + f.end) / 2
+        return np.array([float(d[j] * half + (middle if j == 0 else 0)) for j in range(N + 1)])
+
+
+# Increasing and decreasing, analytic inverses near and far from singularities.
+SMALL_N = [
+    pytest.param(np.exp, 0.0, 1.0, id="exp"),
+    pytest.param(np.tanh, -2.0, 2.0, id="tanh"),
+    pytest.param(np.sinh, -1.0, 1.0, id="sinh"),
+    pytest.param(lambda x: 5.0 - cubic(x), 1.0, 2.0, id="decreasing-cubic"),
+]
+
+# Inverses that collapsed once the powers of g were formed as monomials (from
+# N = 60 or 70 on), and a decreasing function whose inverse sqrt(-log y) has a
+# singularity close to its interval.
+LARGE_N = [
+    pytest.param(np.exp, 0.0, 1.0, id="exp"),
+    pytest.param(np.tanh, -2.0, 2.0, id="tanh"),
+    pytest.param(lambda x: x + 0.1 * x**2, 0.0, 1.0, id="x+0.1x^2"),
+    pytest.param(lambda x: np.exp(-(x**2)), 0.5, 2.0, id="decreasing-exp(-x^2)"),
+]
+
+
+class TestRecurrence:
+    @pytest.mark.parametrize("N", [1, 2, 3, 5, 8, 13, 21, 30])
+    @pytest.mark.parametrize("fun, start, end", SMALL_N)
+    def test_agrees_with_the_exact_least_squares_solution(self, fun, start, end, N):
+        f = RealFunction(fun, start, end)
+        exact = least_squares_inverse(f, N)
+        # Measured at most 4.1 eps of the largest coefficient (tanh, N = 30);
+        # the monomial route was off by up to 4e5 eps there.
+        np.testing.assert_allclose(f.inverse(N).coef, exact, rtol=0, atol=16 * EPS * np.abs(exact).max())
+
+    @pytest.mark.parametrize("fun, start, end", LARGE_N)
+    def test_collapse_at_large_degree(self, fun, start, end):
+        f = RealFunction(fun, start, end)
+        x = points_inside(start, end, m=1000, seed=3)
+        # Rounding level: f(x) errs by eps |f|, which the inverse carries with
+        # its slope 1/f'; h itself errs by a few eps |x|.
+        level = 64 * EPS * np.max(np.abs(x) + np.abs(f(x) / f.derivative()(x)))
+        errors = [np.abs(f.inverse(N)(f(x)) - x).max() for N in [5, 10, 20, 30, 40, 50, 60, 70, 80, 100, 150, 200]]
+        converged = [e <= level for e in errors]
+        first = converged.index(True)
+        assert all(converged[first:]), errors
+        assert all(b < a for a, b in zip(errors[:first], errors[1 : first + 1])), errors
+
+    def test_inverse_of_exp_at_degree_100_is_log(self):
+        # Was 0.5 at every point.
+        h = RealFunction(np.exp, 0.0, 1.0).inverse(100)
+        y = np.array([1.5, 2.5])
+        np.testing.assert_allclose(h(y), np.log(y), rtol=0, atol=32 * EPS)
 
 
 class TestDegree:

@@ -8,12 +8,15 @@ import re
 import numpy as np
 import numpy.polynomial.chebyshev as C
 import pytest
+from scipy import special
 
 from serix import ComplexConstant, ComplexFunction, RealFunction
 from conftest import EPS, assert_within, mapped
 
-# The automatic order tries 16, 32, ..., 8192 samples.
+# The automatic order tries 16, 32, ..., 8192 samples; an attempt that passes
+# the tail test below the cap is then checked with one call on CHECK points.
 ATTEMPTS = [2**p for p in range(4, 14)]
+CHECK = 5
 
 
 def recording(f):
@@ -120,7 +123,7 @@ class TestAutomaticOrder:
         c = np.random.default_rng(degree).uniform(1.0, 2.0, degree + 1)
         f = recording(lambda x: C.chebval(x, c))
         s = RealFunction(f, -1.0, 1.0)
-        assert [len(x) for x in f.calls] == attempts
+        assert [len(x) for x in f.calls] == attempts + [CHECK]
         # Values are O(sum|c|) and the transform has at most 32 samples.
         np.testing.assert_allclose(s.coef, c, rtol=0, atol=64 * EPS * c.sum())
 
@@ -128,7 +131,7 @@ class TestAutomaticOrder:
     def test_constant_stops_after_sixteen_points(self, cls, value):
         f = recording(lambda x: np.full(len(x), value))
         s = cls(f, 0.0, 3.0)
-        assert [len(x) for x in f.calls] == [16]
+        assert [len(x) for x in f.calls] == [16, CHECK]
         assert len(s.coef) == 1
         # c_0 is a sum of 30 equal samples divided by 30.
         assert abs(s.coef[0] - value) <= 32 * EPS * abs(value)
@@ -159,8 +162,8 @@ class TestAutomaticOrder:
         assert np.abs(s(x) - exact).max() <= 1e-14 * np.abs(exact).max()
         # Stopping rule: the attempts before the last had at most 7 negligible
         # coefficients, the last more; the result is that attempt trimmed.
-        *earlier, last = [len(x) for x in sampled.calls]
-        assert [len(x) for x in sampled.calls] == ATTEMPTS[: len(earlier) + 1]
+        *earlier, last, check = [len(x) for x in sampled.calls]
+        assert [*earlier, last] == ATTEMPTS[: len(earlier) + 1] and check == CHECK
         for n in earlier:
             assert cls(f, start, end, n - 1).tail_length() <= 7
         full = cls(f, start, end, last - 1)
@@ -181,6 +184,115 @@ class TestAutomaticOrder:
         assert np.array_equal(RealFunction(np.exp, 0.0, 1.0, order).coef, RealFunction(np.exp, 0.0, 1.0).coef)
 
 
+def chebyshev_t(m, start=-1.0, end=1.0, level=1.0, shift=0.0):
+    """shift + level T_m of the mapped variable, as cos(m arccos t): its own
+    rounding is about m eps."""
+    return lambda x: shift + level * np.cos(m * np.arccos(np.clip(mapped(x, start, end), -1.0, 1.0)))
+
+
+def todays_rule(cls, f, start, end):
+    """The automatic order without the off-grid check, from the explicit-order
+    constructor (the same transform): the first attempt with more than seven
+    negligible trailing coefficients, or the last, trimmed."""
+    for n in ATTEMPTS:
+        full = cls(f, start, end, n - 1)
+        if full.tail_length() > 7:
+            break
+    return full.coef[: n - full.tail_length()]
+
+
+def bit_noise(x):
+    """A perturbation of relative size 1e-14 that depends on the bits of x
+    only: rounding noise that repeats when the same point is sampled again."""
+    bits = x.view(np.uint64)
+    return ((bits * np.uint64(2654435761)) % np.uint64(1000)).astype(float) / 1000 - 0.5
+
+
+# Functions today's rule resolves (or takes to the cap), several with rounding
+# noise in their samples: the check must leave their coefficients alone.
+RESOLVED = [
+    pytest.param(lambda x: np.sin(1000 * x), -1.0, 1.0, id="sin(1000x)"),
+    pytest.param(lambda x: np.exp(-1000 * x**2), -1.0, 1.0, id="exp(-1000x^2)"),
+    pytest.param(special.j0, 0.0, 1000.0, id="J0-on-[0,1000]"),
+    pytest.param(lambda x: np.sin(100 * x) + np.exp(-1000 * x**2) + special.j0(50 * (x + 1)), -1.0, 1.0,
+                 id="sum-resolved"),
+    pytest.param(lambda x: np.sin(1000 * x) + np.exp(-1000 * x**2) + special.j0(500 * (x + 1)), -1.0, 1.0,
+                 id="sum-to-the-cap"),
+    pytest.param(lambda x: special.j0(x) + np.sin(x / 3), 0.0, 1000.0, id="J0+sin(x/3)-on-[0,1000]"),
+    pytest.param(np.sin, 0.0, 1000.0, id="sin-on-[0,1000]"),
+    pytest.param(lambda x: np.tanh(200 * x), -1.0, 1.0, id="tanh(200x)-at-4096"),
+    pytest.param(lambda x: 1 / (1 + 1e4 * x**2), -1.0, 1.0, id="1/(1+1e4x^2)-at-4096"),
+    pytest.param(lambda x: special.airy(x)[0], -40.0, 5.0, id="airy"),
+    pytest.param(lambda x: (x + 1e3) ** 2 - 1e6, -1.0, 1.0, id="cancellation"),
+    pytest.param(lambda x: np.sin(200 * x) + 1e-14 * bit_noise(x), -1.0, 1.0, id="sin(200x)+noise"),
+    pytest.param(lambda x: np.abs(x) ** 5, -1.0, 1.0, id="|x|^5"),
+    pytest.param(lambda x: 1 / (1 + 25 * x**2), -1.0, 1.0, id="runge"),
+    pytest.param(np.exp, 30.0, 0.0, id="exp-reversed"),
+]
+
+# Functions that take the values of a low-degree polynomial at the points of
+# an attempt that passes the tail test.
+ALIASED = [
+    pytest.param(chebyshev_t(30), -1.0, 1.0, 30, id="T30-constant-at-16"),
+    pytest.param(chebyshev_t(30, level=1e-3, shift=1.0), -1.0, 1.0, 30, id="1+1e-3*T30"),
+    pytest.param(chebyshev_t(62), -1.0, 1.0, 62, id="T62-at-16-and-32"),
+    pytest.param(chebyshev_t(254, 0.0, 3.0), 0.0, 3.0, 254, id="T254-at-128-on-[0,3]"),
+    pytest.param(lambda x: np.exp(x) + 1e-2 * chebyshev_t(126)(x), -1.0, 1.0, 126, id="exp+1e-2*T126"),
+    pytest.param(chebyshev_t(2046, level=1e-3, shift=1.0), -1.0, 1.0, 2046, id="1+1e-3*T2046-at-every-attempt"),
+    pytest.param(chebyshev_t(2046), -1.0, 1.0, 2046, id="T2046-at-1024"),
+    pytest.param(chebyshev_t(8190), -1.0, 1.0, 8190, id="T8190-at-4096"),
+]
+
+
+@pytest.mark.parametrize("cls, factor", [(RealFunction, 1.0), (ComplexFunction, 1 - 2j)], ids=["real", "complex"])
+class TestOffGridCheck:
+    @pytest.mark.parametrize("f, start, end", RESOLVED)
+    def test_resolved_functions_keep_todays_coefficients(self, cls, factor, f, start, end):
+        g = lambda x: factor * f(x)  # noqa: E731
+        assert np.array_equal(cls(g, start, end).coef, todays_rule(cls, g, start, end))
+
+    @pytest.mark.parametrize("f, start, end, m", ALIASED)
+    def test_aliasing_at_the_sampling_points(self, cls, factor, f, start, end, m):
+        g = lambda x: factor * f(x)  # noqa: E731
+        s = cls(g, start, end)
+        x = np.random.default_rng(m).uniform(min(start, end), max(start, end), 2001)
+        exact = g(x)
+        # Today's rule stopped at an aliased attempt, off by at least 1e-3.
+        assert np.abs(cls(start, end, todays_rule(cls, g, start, end))(x) - exact).max() > 1e-3 * abs(factor)
+        # The callable's own rounding is about m eps of its size.
+        assert np.abs(s(x) - exact).max() <= 32 * (m + 1) * EPS * np.abs(exact).max()
+
+    def test_one_extra_call_per_accepted_attempt(self, cls, factor):
+        # T_62 is the constant at 32 points and T_2 at 16; 64 points leave one
+        # negligible coefficient and 128 resolve it.
+        f = recording(lambda x: factor * chebyshev_t(62)(x))
+        cls(f, -1.0, 1.0)
+        assert [len(x) for x in f.calls] == [16, CHECK, 32, CHECK, 64, 128, CHECK]
+
+    def test_the_last_attempt_stands_unchecked(self, cls, factor):
+        # Ones at every attempt's points and twos elsewhere: every attempt passes
+        # the tail test and fails the check, and the cap keeps today's result.
+        f = recording(lambda x: factor * np.full(len(x), 1.0 if len(x) > CHECK else 2.0))
+        s = cls(f, 0.0, 1.0)
+        assert [len(x) for x in f.calls] == [n for a in ATTEMPTS[:-1] for n in (a, CHECK)] + [8192]
+        # c_0 is a sum of 16382 equal samples over 8191: the FFT's rounding, a few eps.
+        assert len(s.coef) == 1 and abs(s.coef[0] - factor) <= 64 * EPS * abs(factor)
+
+    def test_not_a_number_at_the_check_is_no_evidence_of_aliasing(self, cls, factor):
+        def f(x):
+            return factor * (np.full(len(x), np.nan) if len(x) == CHECK else np.exp(x))
+
+        assert np.array_equal(cls(f, 0.0, 1.0).coef, todays_rule(cls, f, 0.0, 1.0))
+
+    def test_explicit_order_is_not_checked(self, cls, factor):
+        f = recording(lambda x: factor * chebyshev_t(30)(x))
+        s = cls(f, -1.0, 1.0, 15)
+        assert [len(x) for x in f.calls] == [16]
+        # T_30 is the constant 1 at the 16 points; 16 samples of size 1 round
+        # to a few eps in the transform.
+        np.testing.assert_allclose(s.coef, np.eye(16)[0] * factor, rtol=0, atol=64 * EPS * abs(factor))
+
+
 class TestPointsSeenByTheCallable:
     @pytest.mark.parametrize(
         "start, end",
@@ -188,12 +300,17 @@ class TestPointsSeenByTheCallable:
         ids=["ascending", "negative", "reversed", "degenerate"],
     )
     def test_points_run_from_end_to_start(self, start, end):
-        # Runge's function at the mapped points whatever the interval, so that
-        # every interval takes the same five attempts.
-        f = recording(lambda x: 1 / (1 + 25 * np.cos(np.linspace(0.0, np.pi, len(x))) ** 2))
+        # Runge's function of the mapped variable whatever the interval, so that
+        # every interval takes the same five attempts (a constant on a
+        # degenerate interval, which takes one).
+        if start == end:
+            f, attempts = recording(lambda x: np.ones(len(x))), ATTEMPTS[:1]
+        else:
+            f, attempts = recording(lambda x: 1 / (1 + 25 * mapped(x, start, end) ** 2)), ATTEMPTS[:5]
         RealFunction(f, start, end)
-        assert [len(x) for x in f.calls] == ATTEMPTS[:5]
-        for x in f.calls:
+        *calls, check = f.calls
+        assert [len(x) for x in calls] == attempts and len(check) == CHECK
+        for x in calls:
             assert x.dtype == np.float64 and x.ndim == 1 and x.flags.c_contiguous
             n = len(x)
             theta = np.linspace(0.0, np.pi, n)
@@ -208,6 +325,23 @@ class TestPointsSeenByTheCallable:
                 assert np.all(steps > 0)
             else:
                 assert np.all(x == start)
+
+    @pytest.mark.parametrize("start, end", [(0.0, 3.0), (4.0, 1.0), (-1e-3, 2e5)], ids=["ascending", "reversed", "wide"])
+    def test_check_points_lie_inside_and_off_every_attempt(self, start, end):
+        f = recording(lambda x: np.sin(3 * mapped(x, start, end)))
+        RealFunction(f, start, end)
+        *_, check = f.calls
+        assert check.dtype == np.float64 and check.ndim == 1 and check.flags.c_contiguous
+        lo, hi = min(start, end), max(start, end)
+        assert np.all((lo < check) & (check < hi))
+        # In the angle of the mapped variable, at least a hundredth of a grid
+        # spacing from every Chebyshev point of every attempt (measured 0.013
+        # at 32 points), so aliasing cannot hide there.
+        theta = np.arccos(np.clip(mapped(check, start, end), -1.0, 1.0))
+        for n in ATTEMPTS:
+            spacing = np.pi / (n - 1)
+            offset = np.abs(theta / spacing - np.round(theta / spacing))
+            assert offset.min() >= 0.01, n
 
     def test_callable_may_modify_and_return_its_points(self):
         def doubled(x):
@@ -240,6 +374,39 @@ class TestBadCallables:
         with pytest.raises(Failure) as info:
             RealFunction(f, 0.0, 1.0)
         assert info.value is failure
+
+    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
+    def test_exception_at_the_check_propagates(self, cls):
+        class Failure(Exception):
+            pass
+
+        failure = Failure("at the check")
+
+        def f(x):
+            if len(x) == CHECK:
+                raise failure
+            return np.ones(len(x))
+
+        with pytest.raises(Failure) as info:
+            cls(f, 0.0, 1.0)
+        assert info.value is failure
+
+    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
+    @pytest.mark.parametrize("delta", [-1, 1], ids=["short", "long"])
+    def test_result_of_wrong_length_at_the_check_is_refused(self, cls, delta):
+        def f(x):
+            return np.ones(len(x) + (delta if len(x) == CHECK else 0))
+
+        with pytest.raises(ValueError, match=f"expected {CHECK} values, got {CHECK + delta}$"):
+            cls(f, 0.0, 1.0)
+
+    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
+    def test_unconvertible_result_at_the_check_is_a_bad_cast(self, cls):
+        def f(x):
+            return None if len(x) == CHECK else np.ones(len(x))
+
+        with pytest.raises(RuntimeError, match="^std::bad_cast$"):
+            cls(f, 0.0, 1.0)
 
     def test_exception_in_a_later_attempt_propagates(self):
         def f(x):

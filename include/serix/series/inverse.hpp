@@ -3,10 +3,11 @@
 // [-1, 1] at the ends, h(y) = sum d_j T_j(g) must reproduce t.
 #pragma once
 
-#include "powers.hpp"
-#include "../basis"
+#include "arithmetic.hpp"
 
 #include <Eigen/QR>
+
+#include <vector>
 
 namespace serix {
 
@@ -26,47 +27,42 @@ Function<X, X, I> Function<T, X, I>::inverse(I N) const {
         throw std::invalid_argument("inverse(): the function must take different values at the "
                                     "two ends of its interval, got f(start) = f(end) = " +
                                     std::to_string(ya));
-    std::vector<Vector<double>> powers;
-    if (N >= powers.max_size())
+    std::vector<Vector<double>> columns;
+    if (N >= columns.max_size())
         throw std::length_error("cannot create std::vector larger than max_size()");
-    powers.reserve(N + 1);
+    columns.reserve(N + 1);
 
-    // squares[i] = g^(2^i), g = (2 f - ya - yb) / (yb - ya).
-    const int K = detail::highest_bit(N) + 1;
-    std::vector<Vector<double>> squares;
-    squares.reserve(K);
-    squares.push_back(coef);
-    squares[0][0] = squares[0][0] - (ya + yb) * 0.5;
+    // g = (2 f - ya - yb) / (yb - ya).
+    Vector<double> g = coef;
+    g[0] = g[0] - (ya + yb) * 0.5;
     const double scale = 2.0 / (yb - ya);
-    for (Eigen::Index k = 0; k < squares[0].size(); ++k)
-        squares[0][k] = squares[0][k] * scale;
-    for (int i = 1; i < K; ++i)
-        squares.push_back(multiply(squares[i - 1], squares[i - 1], relative_tolerance));
+    for (Eigen::Index k = 0; k < g.size(); ++k)
+        g[k] = g[k] * scale;
 
-    // powers[k] = g^k, each built afresh from the squares by the binary digits of k.
-    powers.push_back(Vector<double>::Constant(1, 1.0));
-    powers.push_back(squares[0]);
-    if (N >= 2)
-        powers.push_back(squares[1]);
-    for (I k = 3; k <= N; ++k) {
-        const int b = detail::highest_bit(k);
-        Vector<double> v = squares[b];
-        for (int j = b - 1; j >= 0; --j)
-            if ((k >> j) & 1)
-                v = multiply(v, squares[j], relative_tolerance);
-        powers.push_back(std::move(v));
+    // columns[j] = the Chebyshev coefficients of T_j(g), by the three-term
+    // recurrence T_{j+1}(g) = 2 g T_j(g) - T_{j-1}(g): the product of 2 g with
+    // T_j by `multiply`, trimmed at the relative tolerance (doubling g is exact,
+    // so this is twice the product with g to the bit), minus T_{j-1} entry by
+    // entry, the difference trimmed again. |T_j(g)| <= 1 wherever |g| <= 1, so
+    // no coefficient grows with j; through the powers g^k the conversion to
+    // T_j(g) has entries of size about 2^j and cancels catastrophically.
+    columns.push_back(Vector<double>::Constant(1, 1.0));
+    columns.push_back(g);
+    const Vector<double> twice_g = 2.0 * g;
+    for (I j = 1; j < N; ++j) {
+        Vector<double> next = detail::combine<true, double>(
+            multiply(twice_g, columns[j], relative_tolerance), columns[j - 1]);
+        detail::drop_tail(next, relative_tolerance);
+        columns.push_back(std::move(next));
     }
 
     Eigen::Index o = 0;
-    for (const auto &p : powers)
-        o = std::max(o, p.size());
-    const Eigen::Index columns = static_cast<Eigen::Index>(N) + 1;
-    Matrix<double> A = Matrix<double>::Zero(o, columns);
-    for (Eigen::Index k = 0; k < columns; ++k)
-        A.col(k).head(powers[k].size()) = powers[k];
-
-    // Column j of A S: the Chebyshev coefficients of T_j(g).
-    const Matrix<double> P = A * Basis<double, X, I>(N, -1.0, 1.0).monomial_matrix();
+    for (const auto &c : columns)
+        o = std::max(o, c.size());
+    const Eigen::Index width = static_cast<Eigen::Index>(N) + 1;
+    Matrix<double> P = Matrix<double>::Zero(o, width);
+    for (Eigen::Index j = 0; j < width; ++j)
+        P.col(j).head(columns[j].size()) = columns[j];
     Vector<double> r = Vector<double>::Zero(o);
     r[1] = 1.0;
     Vector<double> d = P.completeOrthogonalDecomposition().solve(r);

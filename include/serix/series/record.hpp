@@ -32,7 +32,8 @@ public:
 
     // Sampling (sampling.hpp).
     Function(const Sampler &f, X start, X end, int order);
-    void interpolate(Sampler f, int n, X start, X end);
+    /// Replaces coef by the interpolant at n points; returns the largest sample magnitude.
+    double interpolate(Sampler f, int n, X start, X end);
 
     /// f(x_i) for every point, by Clenshaw's recurrence.
     Coefficients operator()(const Points &x) const {
