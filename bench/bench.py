@@ -199,10 +199,11 @@ INSTRUCTION_SETS = [("baseline", None), ("avx2", "avx2"), ("avx512", "avx512f")]
 
 
 def cpu_flags():
-    for line in Path("/proc/cpuinfo").read_text().splitlines() if Path("/proc/cpuinfo").exists() else []:
-        if line.startswith("flags"):
-            return set(line.partition(":")[2].split())
-    return set()
+    try:
+        lines = Path("/proc/cpuinfo").read_text().splitlines()
+    except OSError:
+        return set()
+    return next((set(line.partition(":")[2].split()) for line in lines if line.startswith("flags")), set())
 
 
 def time_evaluation(library, quick, budget):

@@ -1,10 +1,15 @@
 """The series record: evaluation by Clenshaw's recurrence, the negligible-tail
 rule with trim(), and the constant series."""
 
+import os
+import subprocess
+import sys
+
 import numpy as np
 import numpy.polynomial.chebyshev as cheb
 import pytest
 
+import serix
 from serix import ComplexConstant, ComplexFunction, RealConstant, RealFunction
 
 EPS = np.finfo(float).eps
@@ -301,12 +306,6 @@ def cpu_flags():
 
 def run_with_instruction_set(isa, script, *args):
     """`script` in a fresh interpreter that imports this serix, with SERIX_ISA=isa."""
-    import os
-    import subprocess
-    import sys
-
-    import serix
-
     env = dict(os.environ, SERIX_ISA=isa)
     env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(serix.__file__), env.get("PYTHONPATH", "")])
     return subprocess.run([sys.executable, "-c", script, *map(str, args)], env=env, capture_output=True,

@@ -21,8 +21,10 @@ inline constexpr Eigen::Index clenshaw_block = 256;
 // The loops below are written once and compiled for several instruction sets
 // (baseline, AVX2, AVX-512): each lane of a vector register performs the
 // scalar sequence of one point, so every version gives the same bits. Fused
-// multiply-adds would round differently, hence no contraction in any version
-// and no "fma" in the target strings.
+// multiply-adds would round differently, hence no "fma" in the target strings
+// and contraction switched off in the code itself, whatever the flags of the
+// translation unit (AVX-512 brings fused instructions of its own). The loops
+// are forced inline into each version so that they are compiled for its set.
 #if defined(__GNUC__)
 #define SERIX_INLINE_INTO_EACH_VERSION __attribute__((always_inline)) inline
 #else
@@ -195,6 +197,10 @@ void clenshaw(const T *c, Eigen::Index n, X start, X end, const X *x, Eigen::Ind
     // std::complex<R> is laid out as an array of its two parts.
     clenshaw_kernel<parts, R>()(reinterpret_cast<const R *>(c), n, start, end, x, m, reinterpret_cast<R *>(out));
 }
+
+#undef SERIX_INLINE_INTO_EACH_VERSION
+#undef SERIX_NO_CONTRACTION
+#undef SERIX_TARGET
 
 /// sum_k c[k] T_k(z) at one complex point z, by Clenshaw's recurrence.
 template <class Vec>
