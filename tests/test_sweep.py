@@ -24,10 +24,6 @@ def sweep():
     del sys.modules["sweep"]
 
 
-# Dask opens and closes sockets and worker processes in threads of its own;
-# a socket still closing when a worker exits is reported as a ResourceWarning
-# that is no fault of the sweep.
-@pytest.mark.filterwarnings("ignore::ResourceWarning")
 def test_distributed_sweep_equals_serial(sweep, monkeypatch):
     # Imported as a module here, the sweep's functions travel by reference:
     # the worker processes (which start with this process's sys.path) import
