@@ -22,6 +22,7 @@ import argparse
 import ctypes
 import datetime
 import gc
+import json
 import platform
 import shutil
 import statistics
@@ -63,6 +64,7 @@ class Report:
     rows: list = field(default_factory=list)
     extra: dict = field(default_factory=dict)  # section -> markdown text
     kernel: dict = field(default_factory=dict)  # (n, m) -> seconds of the evaluation kernel alone
+    isa_kernel: dict = field(default_factory=dict)  # (instruction set, n, m) -> seconds of the kernel alone
 
 
 def run_batch(fn, loops):
@@ -147,6 +149,10 @@ def build_native(directory):
     result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode != 0:
         return None, result.stderr.strip().splitlines()[-1] if result.stderr else "compilation failed"
+    return load_native(library), ""
+
+
+def load_native(library):
     native = ctypes.CDLL(str(library))
     native.serix_forward_fft.restype = ctypes.c_double
     native.serix_forward_fft.argtypes = [ctypes.c_void_p, ctypes.c_long]
@@ -155,7 +161,7 @@ def build_native(directory):
                                       ctypes.c_void_p, ctypes.c_long, ctypes.c_void_p]
     native.serix_roots_stages.restype = None
     native.serix_roots_stages.argtypes = [ctypes.c_void_p, ctypes.c_long, ctypes.c_void_p]
-    return native, ""
+    return native
 
 
 # --- cases -----------------------------------------------------------------------------
@@ -189,6 +195,63 @@ def bench_evaluation(report, native, quick, budget):
 
 # Fractions of the interval where an accepted attempt is checked: {k phi}, k = 1..5.
 OFF_GRID = (np.arange(1, 6) * ((np.sqrt(5.0) - 1.0) / 2.0)) % 1.0
+
+
+# The evaluation kernels exist per instruction set; SERIX_ISA picks one for a
+# whole process, so each is timed in a process of its own.
+INSTRUCTION_SETS = [("baseline", None), ("avx2", "avx2"), ("avx512", "avx512f")]  # (SERIX_ISA, CPU flag)
+
+
+def cpu_flags():
+    try:
+        lines = Path("/proc/cpuinfo").read_text().splitlines()
+    except OSError:
+        return set()
+    return next((set(line.partition(":")[2].split()) for line in lines if line.startswith("flags")), set())
+
+
+def time_evaluation(library, quick, budget):
+    """f(x) against chebval and the kernel alone at a few sizes, in this
+    process's instruction set, as a list of dictionaries."""
+    native = load_native(library)
+    rng = np.random.default_rng(4)
+    start, end = 0.0, 2.0
+    big = 10**5 if quick else 10**6
+    cases = []
+    for n, m in [(8, 1000), (8, big), (64, big), (512, big)]:
+        x = rng.uniform(start, end, m)
+        t = ((x - start) / (end - start)) * 2.0 - 1.0
+        c = rng.standard_normal(n)
+        f = serix.RealFunction(start, end, c)
+        s, nm, ratio = compare(lambda: f(x), lambda: cheb.chebval(t, c), budget)
+        out = np.empty(m)
+        args = (c.ctypes.data, n, start, end, x.ctypes.data, m, out.ctypes.data)
+        kernel = statistics.median(interleaved([lambda: native.serix_clenshaw(*args)], budget / 2)[0])
+        cases.append(dict(n=n, m=m, serix=s, numpy=nm, ratio=ratio, kernel=kernel, same=bool(np.array_equal(out, f(x)))))
+    return cases
+
+
+def bench_instruction_sets(report, library, quick, budget):
+    flags = cpu_flags()
+    missing = []
+    for isa, flag in INSTRUCTION_SETS:
+        if flag is not None and flag not in flags:
+            missing.append(f"{isa} (the processor lacks {flag})")
+            continue
+        command = [sys.executable, __file__, "--time-evaluation", str(library), "--budget", str(budget)]
+        run = subprocess.run(command + (["--quick"] if quick else []), env=dict(os.environ, SERIX_ISA=isa),
+                             capture_output=True, text=True, check=True)
+        for case in json.loads(run.stdout.splitlines()[-1]):
+            n, m = case["n"], case["m"]
+            report.isa_kernel[(isa, n, m)] = case["kernel"]
+            note = (f"{n * m / case['serix'] * 1e-9:.2f} point-coef/ns; kernel alone {format_seconds(case['kernel'])}, "
+                    f"{n * m / case['kernel'] * 1e-9:.2f} point-coef/ns"
+                    + ("" if case["same"] else "; kernel and f(x) DIFFER"))
+            report.rows.append(Row("instruction sets", f"f(x) vs chebval, SERIX_ISA={isa}", f"n={n}, m={m:g}", n,
+                                   case["serix"], case["numpy"], case["ratio"], note, "", m))
+        print(f"  instruction set {isa} done", flush=True)
+    if missing:
+        report.extra["instruction sets"] = "Not measured: " + ", ".join(missing) + "."
 
 
 def numpy_sampling(f, start, end):
@@ -373,12 +436,17 @@ def machine():
         model = details["model name"]
     family = f" (family {details.get('cpu family', '?')}, model {details.get('model', '?')})" if details else ""
     clock = f", {float(details['cpu MHz']):.0f} MHz reported" if "cpu MHz" in details else ""
-    return (f"{model}{family}{clock}; {os.cpu_count()} cores; Python {platform.python_version()}, "
-            f"NumPy {np.__version__}, serix {serix.__version__}; OPENBLAS_NUM_THREADS=1")
+    vector = [flag for flag in ("sse2", "sse4_2", "avx", "avx2", "fma", "avx512f", "avx512dq", "avx512vl")
+              if flag in cpu_flags()]
+    return (f"{model}{family}{clock}; {os.cpu_count()} cores; vector flags {' '.join(vector) or 'none read'}; "
+            f"evaluation runs {os.environ.get('SERIX_ISA') or 'the best of them'} (SERIX_ISA); "
+            f"Python {platform.python_version()}, NumPy {np.__version__}, serix {serix.__version__}; "
+            "OPENBLAS_NUM_THREADS=1")
 
 
 SECTIONS = [
     ("evaluation", "Evaluation: f(x) against chebval on the mapped points (NumPy's mapping is not timed)"),
+    ("instruction sets", "Evaluation per instruction set of the kernels (SERIX_ISA, one process each)"),
     ("sampling", "Construction by sampling, automatic order"),
     ("transform", "The sampling transform alone, at the automatic lengths L = 2 (2^p - 1)"),
     ("coefficients", "Operations on coefficients (random coefficients, interval [0, 3])"),
@@ -388,7 +456,7 @@ SECTIONS = [
 ]
 
 
-def targets(rows, kernel):
+def targets(rows, kernel, isa_kernel):
     """Each target with its worst measured value, as markdown table rows."""
 
     def select(section, keep=lambda r: True):
@@ -404,6 +472,9 @@ def targets(rows, kernel):
          [r.size * r.points / r.serix_s * 1e-9 for r in select("evaluation", lambda r: r.size >= 64 and r.points == big)]),
         ("the same, evaluation kernel alone (no binding copies): worst point-coefficients per ns", 3.0, "",
          [n * m / seconds * 1e-9 for (n, m), seconds in kernel.items() if n >= 64 and m == big]),
+        ("evaluation kernel alone with AVX2, n >= 64, m = 1e6: worst point-coefficients per ns", 8.0, "",
+         [n * m / seconds * 1e-9 for (isa, n, m), seconds in isa_kernel.items()
+          if isa == "avx2" and n >= 64 and m == big]),
         ("transform at every automatic length: worst numpy.fft.fft / serix", 1.0, "x",
          [r.ratio for r in select("transform")]),
         ("sampling construction: worst NumPy FFT procedure / serix", 0.5, "x",
@@ -437,7 +508,7 @@ def write_results(report, path, elapsed, native_note):
         "",
         "## Targets",
         "",
-        targets(report.rows, report.kernel),
+        targets(report.rows, report.kernel, report.isa_kernel),
     ]
     for section, title in SECTIONS:
         rows = [r for r in report.rows if r.section == section]
@@ -453,7 +524,9 @@ def write_results(report, path, elapsed, native_note):
         if section == "transform":
             out += ["", "The library's transform is timed through `bench/native.cpp`, compiled with the module's "
                     "flags and called with ctypes in the same process."]
-        if section in report.extra:
+        if section == "instruction sets" and section in report.extra:
+            out += ["", report.extra[section]]
+        elif section in report.extra:
             out += ["", "Where the time of roots() goes (stages as EigenSolver runs them, eigenvectors off):", "",
                     report.extra[section]]
     path.write_text("\n".join(out) + "\n")
@@ -495,8 +568,13 @@ def main():
     parser.add_argument("--roots-stages", type=int, nargs="*", metavar="N",
                         help="degrees at which to time the stages of roots() (default 256 1024; "
                              "2048 takes several minutes)")
+    parser.add_argument("--time-evaluation", type=Path, metavar="LIBRARY", help=argparse.SUPPRESS)
+    parser.add_argument("--budget", type=float, help=argparse.SUPPRESS)
     args = parser.parse_args()
-    budget = 0.3 if args.quick else 1.5  # seconds per case, before the minimum of rounds
+    budget = args.budget or (0.3 if args.quick else 1.5)  # seconds per case, before the minimum of rounds
+    if args.time_evaluation:  # a child process of bench_instruction_sets
+        print(json.dumps(time_evaluation(args.time_evaluation, args.quick, budget)))
+        return 0
 
     began = time.perf_counter()
     report = Report()
@@ -504,6 +582,9 @@ def main():
         native, native_note = build_native(directory)
         print("evaluation", flush=True)
         bench_evaluation(report, native, args.quick, budget)
+        if native is not None:
+            print("instruction sets", flush=True)
+            bench_instruction_sets(report, Path(directory, "serix_bench_native.so"), args.quick, budget)
         print("sampling", flush=True)
         bench_sampling(report, args.quick, budget)
         if native is not None:

@@ -4,6 +4,7 @@
 
 #include "coef_view.hpp"
 #include "docstrings.hpp"
+#include "evaluation.hpp"
 
 #include <nanobind/eigen/dense.h>
 #include <nanobind/nanobind.h>
@@ -32,7 +33,7 @@ void bind_construction(nb::class_<Function<T>> &cls) {
     cls.def(nb::init<const typename F::Sampler &, double, double, int>(), "f"_a, "start"_a, "end"_a,
             "order"_a = -1, doc::init_sampling)
         .def(nb::init<double, double, const Vector<T> &>(), "start"_a, "end"_a, "coef"_a, doc::init_coef)
-        .def("__call__", &F::operator(), "x"_a, doc::call);
+        .def("__call__", &evaluate<T>, "x"_a, doc::call);
 }
 
 /// The members that both series classes share, from `start` on.

@@ -1,10 +1,15 @@
 """The series record: evaluation by Clenshaw's recurrence, the negligible-tail
 rule with trim(), and the constant series."""
 
+import os
+import subprocess
+import sys
+
 import numpy as np
 import numpy.polynomial.chebyshev as cheb
 import pytest
 
+import serix
 from serix import ComplexConstant, ComplexFunction, RealConstant, RealFunction
 from conftest import EPS, series
 
@@ -270,3 +275,77 @@ def test_non_finite_values(coef, x, expected):
 def test_infinite_last_coefficient_is_negligible_against_itself():
     # |inf| <= 1e-14 * max |c| = inf: the scan counts it as tail.
     assert RealFunction(0.0, 1.0, np.array([1.0, INF])).tail_length() == 1
+
+
+# --- every instruction set gives the same bits ---------------------------------------
+
+# Run in a fresh interpreter, because the instruction set is chosen once per
+# process: evaluates a table of series at a table of point sets and saves every
+# result under its case name.
+EVALUATE_TABLE = r"""
+import sys
+import numpy as np
+import serix
+
+rng = np.random.default_rng(2024)
+base = rng.uniform(-1.5, 3.5, 10_003 + 5)
+base[:6] = [-0.5, 2.0, 0.75, np.nan, np.inf, -np.inf]  # ends, middle, non-finite
+point_sets = {f"m={m}": base[:m].copy() for m in (0, 1, 255, 256, 257, 10_003)}
+# Offsets of one and three doubles from NumPy's aligned start: no alignment assumed.
+point_sets["slice[1:]"] = base[1:]
+point_sets["slice[3:260]"] = base[3:260]
+results = {}
+for n in (1, 2, 3, 4, 5, 64, 513):
+    coef = rng.standard_normal(n) * 2.0 ** rng.integers(-30, 30, n)
+    for kind, f in (("real", serix.RealFunction(-0.5, 2.0, coef)),
+                    ("complex", serix.ComplexFunction(-0.5, 2.0, coef + 1j * coef[::-1]))):
+        for name, x in point_sets.items():
+            results[f"{kind} n={n} {name}"] = f(x)
+        results[f"{kind} n={n} integral"] = np.array([f.integral(-0.25, 1.5)])
+np.savez(sys.argv[1], **results)
+"""
+
+
+def cpu_flags():
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("flags"):
+                    return set(line.split(":", 1)[1].split())
+    except OSError:
+        pass
+    return set()
+
+
+def run_with_instruction_set(isa, script, *args):
+    """`script` in a fresh interpreter that imports this serix, with SERIX_ISA=isa."""
+    env = dict(os.environ, SERIX_ISA=isa)
+    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(serix.__file__), env.get("PYTHONPATH", "")])
+    return subprocess.run([sys.executable, "-c", script, *map(str, args)], env=env, capture_output=True,
+                          text=True, timeout=120)
+
+
+class TestInstructionSets:
+    @pytest.mark.parametrize("isa, flag", [pytest.param("avx2", "avx2", id="avx2"),
+                                           pytest.param("avx512", "avx512f", id="avx512")])
+    def test_same_bits_as_baseline(self, isa, flag, tmp_path):
+        if flag not in cpu_flags():
+            pytest.skip(f"this processor lacks {flag}, so the {isa} version cannot run here")
+        results = {}
+        for name in ("baseline", isa):
+            run = run_with_instruction_set(name, EVALUATE_TABLE, tmp_path / f"{name}.npz")
+            assert run.returncode == 0, run.stderr
+            results[name] = np.load(tmp_path / f"{name}.npz")
+        expected, got = results["baseline"], results[isa]
+        assert sorted(got.files) == sorted(expected.files)
+        differing = [case for case in expected.files if got[case].tobytes() != expected[case].tobytes()]
+        assert not differing
+
+    def test_refuses_what_it_cannot_run(self):
+        # A comparison must never run another version than the one it names.
+        requests = ["no-such-set"] + ([] if "avx512f" in cpu_flags() else ["avx512"])
+        for request in requests:
+            run = run_with_instruction_set(
+                request, "import numpy as np, serix; serix.RealFunction(0.0, 1.0, np.ones(3))(np.ones(2))")
+            assert run.returncode != 0
+            assert f"ValueError: SERIX_ISA={request} names no instruction set this processor runs" in run.stderr

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 
 namespace serix::detail {
@@ -15,14 +18,35 @@ namespace serix::detail {
 /// of a block stay in the L1 cache however many points there are.
 inline constexpr Eigen::Index clenshaw_block = 256;
 
+// The loops below are written once and compiled for several instruction sets
+// (baseline, AVX2, AVX-512): each lane of a vector register performs the
+// scalar sequence of one point, so every version gives the same bits. Fused
+// multiply-adds would round differently, hence no "fma" in the target strings
+// and contraction switched off in the code itself, whatever the flags of the
+// translation unit (AVX-512 brings fused instructions of its own). The loops
+// are forced inline into each version so that they are compiled for its set.
+#if defined(__GNUC__)
+#define SERIX_INLINE_INTO_EACH_VERSION __attribute__((always_inline)) inline
+#else
+#define SERIX_INLINE_INTO_EACH_VERSION inline
+#endif
+#if defined(__clang__)
+#define SERIX_NO_CONTRACTION _Pragma("clang fp contract(off)")
+#define SERIX_TARGET(isa) __attribute__((target(isa)))
+#else
+#define SERIX_NO_CONTRACTION
+#define SERIX_TARGET(isa) __attribute__((target(isa), optimize("fp-contract=off")))
+#endif
+
 /// The recurrence for one block of points and one real component of the
 /// coefficients (c[k * stride], n >= 3), writing out[i * stride]; u = 2 t.
 /// Two steps share each pass over the block, b_k = ((2 t) b_{k+1} - b_{k+2}) + c_k
 /// and then b_{k-1} from it, which halves the loads and stores per step
 /// without touching the arithmetic of a point.
-template <class R>
-void clenshaw_component(const R *c, Eigen::Index stride, Eigen::Index n, const R *t, const R *u,
-                        Eigen::Index len, R *out) {
+template <Eigen::Index stride, class R>
+SERIX_INLINE_INTO_EACH_VERSION void clenshaw_component(const R *c, Eigen::Index n, const R *t, const R *u,
+                                                       Eigen::Index len, R *out) {
+    SERIX_NO_CONTRACTION
     R b1[clenshaw_block], b2[clenshaw_block]; // b_{k+1} and b_{k+2}
     std::fill(b1, b1 + len, c[(n - 1) * stride]);
     std::fill(b2, b2 + len, R(0));
@@ -50,12 +74,113 @@ void clenshaw_component(const R *c, Eigen::Index stride, Eigen::Index n, const R
     }
 }
 
+/// out = the series at m points for n >= 2, block by block, with `parts` real
+/// components interleaved in c and out (2 for a complex series: a real factor
+/// times a complex number scales both parts, so the real recurrence runs on
+/// each). The point map t = ((x - start) / (end - start)) * 2 - 1 is computed
+/// per block, in the same pass that consumes it.
+template <Eigen::Index parts, class R>
+SERIX_INLINE_INTO_EACH_VERSION void clenshaw_blocks(const R *c, Eigen::Index n, R start, R end, const R *x,
+                                                    Eigen::Index m, R *out) {
+    SERIX_NO_CONTRACTION
+    const R length = end - start;
+    R t[clenshaw_block], u[clenshaw_block];
+    for (Eigen::Index first = 0; first < m; first += clenshaw_block) {
+        const Eigen::Index len = std::min(clenshaw_block, m - first);
+        for (Eigen::Index i = 0; i < len; ++i) {
+            t[i] = ((x[first + i] - start) / length) * 2.0 - 1.0;
+            u[i] = 2.0 * t[i];
+        }
+        for (Eigen::Index part = 0; part < parts; ++part) {
+            const R *cp = c + part;
+            R *result = out + first * parts + part;
+            if (n == 2) {
+                for (Eigen::Index i = 0; i < len; ++i)
+                    result[i * parts] = t[i] * cp[parts] + cp[0];
+            } else {
+                clenshaw_component<parts>(cp, n, t, u, len, result);
+            }
+        }
+    }
+}
+
+/// The instruction sets the evaluation kernels are compiled for.
+enum class InstructionSet { baseline, avx2, avx512 };
+
+/// What the SERIX_ISA environment variable asks for: the best set this
+/// processor runs when unset or empty; otherwise exactly the set named, so
+/// that the versions can be compared with each other (a testing and
+/// diagnostic switch). A name it does not know, or a set the processor lacks,
+/// is refused rather than replaced, so that a comparison never runs the
+/// version it did not ask for.
+inline InstructionSet requested_instruction_set(const char *request) {
+    bool avx2 = false, avx512 = false;
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    avx2 = __builtin_cpu_supports("avx2");
+    avx512 = __builtin_cpu_supports("avx512f");
+#endif
+    const std::string name = request ? request : "";
+    if (name.empty())
+        return avx512 ? InstructionSet::avx512 : avx2 ? InstructionSet::avx2 : InstructionSet::baseline;
+    if (name == "baseline")
+        return InstructionSet::baseline;
+    if ((name == "avx2" && avx2) || (name == "avx512" && avx512))
+        return name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512;
+    const std::string available =
+        std::string("baseline") + (avx2 ? ", avx2" : "") + (avx512 ? ", avx512" : "");
+    throw std::invalid_argument("SERIX_ISA=" + name + " names no instruction set this processor runs; use one of " +
+                                available + ", or leave it unset for the best");
+}
+
+/// The instruction set of this process, decided at the first evaluation.
+inline InstructionSet evaluation_instruction_set() {
+    static const InstructionSet chosen = requested_instruction_set(std::getenv("SERIX_ISA"));
+    return chosen;
+}
+
+template <Eigen::Index parts, class R>
+void clenshaw_baseline(const R *c, Eigen::Index n, R start, R end, const R *x, Eigen::Index m, R *out) {
+    clenshaw_blocks<parts>(c, n, start, end, x, m, out);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+template <Eigen::Index parts, class R>
+SERIX_TARGET("avx2") void clenshaw_avx2(const R *c, Eigen::Index n, R start, R end, const R *x,
+                                                   Eigen::Index m, R *out) {
+    clenshaw_blocks<parts>(c, n, start, end, x, m, out);
+}
+
+template <Eigen::Index parts, class R>
+SERIX_TARGET("avx512f") void clenshaw_avx512(const R *c, Eigen::Index n, R start, R end, const R *x,
+                                                        Eigen::Index m, R *out) {
+    clenshaw_blocks<parts>(c, n, start, end, x, m, out);
+}
+#endif
+
+/// The version of clenshaw_blocks for this process's instruction set.
+template <Eigen::Index parts, class R>
+auto clenshaw_kernel() {
+    using Kernel = void (*)(const R *, Eigen::Index, R, R, const R *, Eigen::Index, R *);
+    static const Kernel kernel = [] () -> Kernel {
+        switch (evaluation_instruction_set()) {
+#if defined(__GNUC__) && defined(__x86_64__)
+        case InstructionSet::avx512:
+            return &clenshaw_avx512<parts, R>;
+        case InstructionSet::avx2:
+            return &clenshaw_avx2<parts, R>;
+#endif
+        default:
+            return &clenshaw_baseline<parts, R>;
+        }
+    }();
+    return kernel;
+}
+
 /// out[i] = sum_k c[k] T_k(t_i), t_i = ((x_i - start) / (end - start)) * 2 - 1.
 /// The points are processed in blocks; the arithmetic of each point is the
-/// plain recurrence b = ((2 t) b1 - b2) + c_k, the same whatever the blocking.
-/// A complex series runs the real recurrence on the real and on the imaginary
-/// parts (a real factor times a complex number scales both parts), which keeps
-/// every operation on plain doubles.
+/// plain recurrence b = ((2 t) b1 - b2) + c_k, the same whatever the blocking
+/// and whatever the instruction set.
 template <class T, class X>
 void clenshaw(const T *c, Eigen::Index n, X start, X end, const X *x, Eigen::Index m, T *out) {
     if (n == 0) {
@@ -70,29 +195,12 @@ void clenshaw(const T *c, Eigen::Index n, X start, X end, const X *x, Eigen::Ind
     static_assert(std::is_same_v<R, X>, "points and coefficients share one real type");
     constexpr Eigen::Index parts = Eigen::NumTraits<T>::IsComplex ? 2 : 1;
     // std::complex<R> is laid out as an array of its two parts.
-    const R *c_parts = reinterpret_cast<const R *>(c);
-    R *out_parts = reinterpret_cast<R *>(out);
-
-    const X length = end - start;
-    X t[clenshaw_block], u[clenshaw_block];
-    for (Eigen::Index first = 0; first < m; first += clenshaw_block) {
-        const Eigen::Index len = std::min(clenshaw_block, m - first);
-        for (Eigen::Index i = 0; i < len; ++i) {
-            t[i] = ((x[first + i] - start) / length) * 2.0 - 1.0;
-            u[i] = 2.0 * t[i];
-        }
-        for (Eigen::Index part = 0; part < parts; ++part) {
-            const R *cp = c_parts + part;
-            R *result = out_parts + first * parts + part;
-            if (n == 2) {
-                for (Eigen::Index i = 0; i < len; ++i)
-                    result[i * parts] = t[i] * cp[parts] + cp[0];
-            } else {
-                clenshaw_component(cp, parts, n, t, u, len, result);
-            }
-        }
-    }
+    clenshaw_kernel<parts, R>()(reinterpret_cast<const R *>(c), n, start, end, x, m, reinterpret_cast<R *>(out));
 }
+
+#undef SERIX_INLINE_INTO_EACH_VERSION
+#undef SERIX_NO_CONTRACTION
+#undef SERIX_TARGET
 
 /// sum_k c[k] T_k(z) at one complex point z, by Clenshaw's recurrence.
 template <class Vec>

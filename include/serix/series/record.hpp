@@ -38,8 +38,13 @@ public:
     /// f(x_i) for every point, by Clenshaw's recurrence.
     Coefficients operator()(const Points &x) const {
         Coefficients result(x.size());
-        detail::clenshaw(coef.data(), coef.size(), start, end, x.data(), x.size(), result.data());
+        evaluate(x.data(), x.size(), result.data());
         return result;
+    }
+
+    /// out[i] = f(x[i]) for i < m: the same evaluation into a buffer the caller owns.
+    void evaluate(const X *x, Eigen::Index m, T *out) const {
+        detail::clenshaw(coef.data(), coef.size(), start, end, x, m, out);
     }
 
     /// The number of trailing coefficients at or below relative_tolerance times
