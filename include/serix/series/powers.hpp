@@ -8,16 +8,6 @@
 
 namespace serix {
 
-namespace detail {
-/// floor(log2 n) for n >= 1: the position of the highest set bit.
-template <class I> int highest_bit(I n) {
-    int d = 0;
-    while (n >>= 1)
-        ++d;
-    return d;
-}
-} // namespace detail
-
 template <class T, class X, class I>
 Function<T, X, I> Function<T, X, I>::pow(I n) const {
     if (n == 0)
@@ -30,12 +20,12 @@ Function<T, X, I> Function<T, X, I>::pow(I n) const {
     squares.reserve(d + 1);
     squares.push_back(coef);
     for (int k = 1; k <= d; ++k)
-        squares.push_back(multiply(squares[k - 1], squares[k - 1], relative_tolerance));
+        squares.push_back(detail::multiply(squares[k - 1], squares[k - 1], relative_tolerance));
     // One further product for each set bit below the highest, accumulated power on the left.
     Vector<T> acc = squares[d];
     for (int k = d - 1; k >= 0; --k)
         if ((n >> k) & 1)
-            acc = multiply(acc, squares[k], relative_tolerance);
+            acc = detail::multiply(acc, squares[k], relative_tolerance);
     return {start, end, std::move(acc)};
 }
 
