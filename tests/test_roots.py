@@ -103,7 +103,10 @@ class TestRoots:
             pytest.param(2.0, 4.0, [0.0, 1.0], [3.0], id="midpoint"),
             pytest.param(4.0, 2.0, [1.0, 2.0], [3.5], id="backward"),
             pytest.param(-1.0, 1.0, [3.0, 1.0], [], id="outside"),
-            pytest.param(-1.0, 1.0, [-1.0 - 2 * EPS, 1.0], [], id="just-past-end-not-clamped"),
+            pytest.param(-1.0, 1.0, [-1.0 - 2 * EPS, 1.0], [1.0], id="just-past-end-clamped"),
+            pytest.param(-1.0, 1.0, [1.0 + 2 * EPS, 1.0], [-1.0], id="just-before-start-clamped"),
+            pytest.param(0.1, 0.3, [-1.0 - 2 * EPS, 1.0], [0.3], id="clamped-to-end-exactly"),
+            pytest.param(-1.0, 1.0, [-1.0 - 1e-12, 1.0], [], id="past-end-beyond-rounding"),
         ],
     )
     @both_classes

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "record.hpp"
-#include "../detail/fft.hpp"
+#include "../detail/chebyshev_transform.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -59,34 +59,11 @@ void Function<T, X, I>::interpolate(Sampler f, int n, X start, X end) {
         return;
     }
 
-    // Points x_j = ((cos(j pi / N) + 1) (end - start)) / 2 + start, from end to start.
-    const int N = n - 1;
-    constexpr double pi = 3.141592653589793;
-    ColumnArray<X> points(n);
-    for (int j = 0; j <= N; ++j) {
-        const double theta = j == N ? pi : j * (pi / N);
-        points[j] = ((std::cos(theta) + 1.0) * (end - start)) / 2.0 + start;
-    }
+    ColumnArray<X> points = detail::second_kind_points(n, start, end);
     ColumnArray<T> values = f(std::move(points));
     check_length(values);
 
-    // Even extension V (length 2N): V_j = v_j, V_{2N-j} = v_j.
-    Vector<T> extended(2 * static_cast<Eigen::Index>(N));
-    for (int j = 0; j <= N; ++j)
-        extended[j] = values[j];
-    for (int j = 1; j < N; ++j)
-        extended[2 * N - j] = values[j];
-    const Vector<std::complex<double>> spectrum = detail::forward_fft(extended);
-
-    coef.resize(n);
-    for (int k = 0; k <= N; ++k) {
-        if constexpr (detail::is_complex_v<T>)
-            coef[k] = spectrum[k] / static_cast<double>(N);
-        else
-            coef[k] = spectrum[k].real() / N;
-    }
-    coef[0] = coef[0] * 0.5;
-    coef[N] = coef[N] * 0.5;
+    coef = detail::chebyshev_coefficients(Vector<T>(values.matrix()));
 }
 
 } // namespace serix
