@@ -197,6 +197,8 @@ Vector<T> restrict_series(const Vector<T> &c, double a, double b, double &thresh
         const ColumnArray<double> t = second_kind_points(m, a, b);
         Vector<T> values(m);
         clenshaw(c.data(), n, -1.0, 1.0, t.data(), m, values.data());
+        if (!all_finite(values))
+            throw_not_finite();
         Vector<T> piece = chebyshev_coefficients(values);
         if (m == n)
             threshold = std::max(threshold, 4.0 * largest_magnitude(piece.tail(n / 8)));
@@ -246,7 +248,7 @@ Vector<X> Function<T, X, I>::roots() const {
     if (n <= detail::subdivision_threshold) {
         found.add(detail::colleague_eigenvalues(Function(-1.0, 1.0, coef.head(n))), start, end);
     } else {
-        if (!detail::all_finite(Matrix<T>(coef.head(n))))
+        if (!detail::all_finite(coef.head(n)))
             detail::throw_not_finite();
         // Pieces where the function is small are not resolved down to their own
         // rounding: a coefficient of a piece is negligible against the whole
