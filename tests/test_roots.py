@@ -451,5 +451,6 @@ class TestSubdivision:
     )
     @both_classes
     def test_non_finite_long_series_raises(self, cls, coef):
+        f = cls(-1.0, 1.0, coef.astype(complex if cls is ComplexFunction else float))
         with pytest.raises(ValueError, match=r"non-finite.*trim\(\)"):
-            series(cls, -1.0, 1.0, coef).roots()
+            f.roots()

@@ -56,9 +56,9 @@ inline constexpr Eigen::Index subdivision_threshold = 64;
 /// root) or a root at a round number lies inside a piece, not on an edge.
 inline constexpr double split_point = -0.004849834917525;
 
-/// A piece's degree shrinks at least by 1/sqrt(2) per split (below), so
-/// series of any length end at a few tens of levels; the bound only
-/// guards against a series that rounding keeps from shrinking.
+/// A piece's length shrinks by about 1/sqrt(2) or more per split (see
+/// restrict_series), so series of any length end within a few tens of levels;
+/// the bound only guards against a series that rounding keeps from shrinking.
 inline constexpr int subdivision_depth_limit = 64;
 
 /// An eigenvalue s (real part, in the piece's variable) that passed the
@@ -259,7 +259,8 @@ Vector<X> Function<T, X, I>::roots() const {
         const Eigen::Index kept = n - detail::tail_length_below(c, threshold);
         detail::subdivide<Function>(Coefficients(c.head(kept)), start, end, threshold, 0, found);
     }
-    // Pieces and each piece's roots in the solver's order: no sorting.
+    // The roots come piece by piece from start to end, each piece's in its
+    // solver's order; nothing is sorted.
     return Eigen::Map<const Vector<X>>(found.x.data(), static_cast<Eigen::Index>(found.x.size()));
 }
 
