@@ -180,20 +180,19 @@ double noise_level(const Vec &c) {
 
 /// The series c (on [-1, 1]) restricted to [a, b] and carried onto [-1, 1]:
 /// c evaluated by Clenshaw's recurrence at the Chebyshev points of [a, b],
-/// then transformed, and trimmed at `threshold`. On half of [-1, 1] most of
-/// the content of an oscillating series needs half its length, so the piece
-/// is first sampled at that plus a margin; when fewer than eight trailing
+/// then transformed, and trimmed at `threshold`. The piece is first sampled
+/// at `first` points (see subdivide); when fewer than eight trailing
 /// coefficients are negligible there, at the parent's full length, which
 /// represents it exactly. T_k needs at most about k / sqrt(2) coefficients
 /// on a half (the half's angle turns t = cos(theta) at most that fast), so
-/// the last eighth of the coefficients carries only the rounding of the evaluation
-/// (Clenshaw's error grows like n^2 eps near +-1); four times their largest
-/// becomes the threshold of this piece and of its own pieces, without which
-/// a piece would stay as long as this noise reaches.
+/// the last eighth of the coefficients carries only the rounding of the
+/// evaluation (Clenshaw's error grows like n^2 eps near +-1); four times
+/// their largest becomes the threshold of this piece and of its own pieces,
+/// without which a piece would stay as long as this noise reaches.
 template <class T>
-Vector<T> restrict_series(const Vector<T> &c, double a, double b, double &threshold) {
+Vector<T> restrict_series(const Vector<T> &c, double a, double b, Eigen::Index first, double &threshold) {
     const Eigen::Index n = c.size();
-    for (Eigen::Index m = std::min(n, n / 2 + n / 16 + 8);; m = n) {
+    for (Eigen::Index m = std::min(n, first);; m = n) {
         const ColumnArray<double> t = second_kind_points(m, a, b);
         Vector<T> values(m);
         clenshaw(c.data(), n, -1.0, 1.0, t.data(), m, values.data());
@@ -213,24 +212,35 @@ Vector<T> restrict_series(const Vector<T> &c, double a, double b, double &thresh
 /// Recursive subdivision: the piece c of the series on [a, b] in x (c trimmed
 /// at `threshold`) is solved when it is short enough, and split otherwise,
 /// its left half first so that the roots come out from start to end.
+/// `outer_left` and `outer_right` tell whether a and b are ends of the whole
+/// interval.
 template <class F, class X>
-void subdivide(const typename F::Coefficients &c, X a, X b, double threshold, int depth,
-               piece_roots<X> &out) {
-    if (c.size() < 2) {
+void subdivide(const typename F::Coefficients &c, X a, X b, bool outer_left, bool outer_right,
+               double threshold, int depth, piece_roots<X> &out) {
+    const Eigen::Index n = c.size();
+    if (n < 2) {
         out.skip();
         return;
     }
-    if (c.size() <= subdivision_threshold) {
+    if (n <= subdivision_threshold) {
         out.add(colleague_eigenvalues(F(-1.0, 1.0, c)), a, b);
         return;
     }
     if (depth == subdivision_depth_limit)
         throw std::runtime_error("roots(): recursive subdivision did not shorten the series; "
                                  "trim() it or lower its order");
+    // First sample count of a half: most of an oscillating series' content
+    // needs half its length there, plus a margin. Where the Chebyshev
+    // polynomials of the whole series crowd, at its ends, a series of full
+    // bandwidth needs up to 1 / sqrt(2) of it; below the top level, where the
+    // threshold already covers the evaluation's noise, 3/4 is tried there.
+    const Eigen::Index inner = n / 2 + n / 16 + 8, outer = depth > 0 ? 3 * n / 4 + 8 : inner;
     const X middle = ((split_point + 1) * 0.5) * (b - a) + a;
     double left = threshold, right = threshold;
-    subdivide<F>(restrict_series(c, -1.0, split_point, left), a, middle, left, depth + 1, out);
-    subdivide<F>(restrict_series(c, split_point, 1.0, right), middle, b, right, depth + 1, out);
+    subdivide<F>(restrict_series(c, -1.0, split_point, outer_left ? outer : inner, left), a, middle,
+                 outer_left, false, left, depth + 1, out);
+    subdivide<F>(restrict_series(c, split_point, 1.0, outer_right ? outer : inner, right), middle, b,
+                 false, outer_right, right, depth + 1, out);
 }
 
 } // namespace detail
@@ -257,7 +267,7 @@ Vector<X> Function<T, X, I>::roots() const {
         const double threshold =
             std::max(relative_tolerance * detail::largest_magnitude(c), detail::noise_level(c));
         const Eigen::Index kept = n - detail::tail_length_below(c, threshold);
-        detail::subdivide<Function>(Coefficients(c.head(kept)), start, end, threshold, 0, found);
+        detail::subdivide<Function>(Coefficients(c.head(kept)), start, end, true, true, threshold, 0, found);
     }
     // The roots come piece by piece from start to end, each piece's in its
     // solver's order; nothing is sorted.
