@@ -306,6 +306,12 @@ def colleague_roots(f):
     return (t + 1) / 2 * (f.end - f.start) + f.start
 
 
+def sampled(cls, fn, start, end, order=-1):
+    """fn sampled by either class (the complex one is given complex values)."""
+    dtype = complex if cls is ComplexFunction else float
+    return cls(lambda x: np.asarray(fn(x), dtype=dtype), start, end, order)
+
+
 def exp_decaying(n, seed):
     rng = np.random.default_rng(seed)
     return rng.standard_normal(n) * np.exp(-5.0 * np.arange(n) / n)
@@ -341,8 +347,7 @@ class TestSubdivision:
     @both_classes
     def test_root_at_a_split_point_is_found_once(self, cls, split, delta):
         r = split + delta
-        dtype = complex if cls is ComplexFunction else float
-        f = cls(lambda x: np.sin(60 * (x - r)).astype(dtype), -1.0, 1.0, 150)
+        f = sampled(cls, lambda x: np.sin(60 * (x - r)), -1.0, 1.0, 150)
         expected = r + np.pi / 60 * np.arange(-40, 41)
         expected = expected[np.abs(expected) <= 1]
         # Roots of a slope-60 sine: rounding of the series over the slope, times a margin.
@@ -359,8 +364,7 @@ class TestSubdivision:
         # The interval is small enough for the pair to be well conditioned:
         # 1e-9 apart in x is 1% of the interval.
         centre = SPLIT * 1e-7
-        dtype = complex if cls is ComplexFunction else float
-        f = cls(lambda x: np.sin(np.pi * 1e9 * (x - centre + 5e-10)).astype(dtype), -1e-7, 1e-7, 500)
+        f = sampled(cls, lambda x: np.sin(np.pi * 1e9 * (x - centre + 5e-10)), -1e-7, 1e-7, 500)
         found = np.sort(f.roots())
         expected = centre - 5e-10 + 1e-9 * np.arange(-99, 101)
         expected = expected[np.abs(expected) <= 1e-7]
@@ -373,8 +377,7 @@ class TestSubdivision:
     @both_classes
     def test_sine_end_point_roots(self, cls, k, backward):
         start, end = (k * np.pi, 0.0) if backward else (0.0, k * np.pi)
-        dtype = complex if cls is ComplexFunction else float
-        found = cls(lambda x: np.sin(x).astype(dtype), start, end).roots()
+        found = sampled(cls, np.sin, start, end).roots()
         # Roots in t to a few hundred eps, times the half-length k pi / 2.
         assert_points(found, np.pi * np.arange(k + 1), atol=300 * EPS * k * np.pi)
         # No root beyond the interval: the end points are clamped, not exceeded.
@@ -383,8 +386,7 @@ class TestSubdivision:
     @pytest.mark.parametrize("start, end", [(-1.0, 1.0), (1.0, -1.0)], ids=["forward", "backward"])
     @both_classes
     def test_x_squared_minus_one_keeps_both_ends(self, cls, start, end):
-        dtype = complex if cls is ComplexFunction else float
-        f = cls(lambda x: (x * x - 1).astype(dtype), start, end)
+        f = sampled(cls, lambda x: x * x - 1, start, end)
         np.testing.assert_allclose(np.sort(f.roots()), [-1.0, 1.0], rtol=0, atol=4 * EPS)
 
     def test_sampling_noise_plateau(self):

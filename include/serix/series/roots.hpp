@@ -167,12 +167,9 @@ struct piece_roots {
 /// top count as noise, which moves a simple root no more than the noise does.
 template <class Vec>
 double noise_level(const Vec &c) {
-    const Eigen::Index n = c.size(), quarter = n / 4;
-    double last = 0.0, before = 0.0;
-    for (Eigen::Index k = n - quarter; k < n; ++k)
-        last = std::max(last, static_cast<double>(std::abs(c[k])));
-    for (Eigen::Index k = n - 2 * quarter; k < n - quarter; ++k)
-        before = std::max(before, static_cast<double>(std::abs(c[k])));
+    const Eigen::Index quarter = c.size() / 4;
+    const double last = largest_magnitude(c.tail(quarter));
+    const double before = largest_magnitude(c.segment(c.size() - 2 * quarter, quarter));
     if (last > 100 * relative_tolerance * largest_magnitude(c) || before > 4.0 * last)
         return 0.0;
     return 4.0 * std::max(last, before);
