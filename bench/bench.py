@@ -23,6 +23,7 @@ import ctypes
 import datetime
 import gc
 import json
+import math
 import platform
 import shutil
 import statistics
@@ -389,17 +390,54 @@ def root_test_series(n):
     return serix.RealFunction(lambda x: np.sin(w * x) + 0.5 * np.cos(0.3 * w * x), -1.0, 1.0, n).coef
 
 
+def decaying_random_series(n):
+    """n random coefficients decaying by e^-5 over the series: every one matters."""
+    return np.random.default_rng(n).standard_normal(n) * np.exp(-5.0 * np.arange(n) / n)
+
+
+def chebroots_in_interval(c):
+    r = cheb.chebroots(c)
+    return np.sort(r.real[(np.abs(r.imag) <= 1e-8) & (np.abs(r.real) <= 1.0)])
+
+
+def serix_only(fn, budget):
+    """Median seconds per call of fn, for cases where the peer would take too long."""
+    return statistics.median(interleaved([fn], budget)[0])
+
+
 def bench_roots(report, native, quick, budget, stage_sizes):
-    for n in [16, 64, 256] if quick else [16, 64, 256, 1024]:
-        c = root_test_series(n)
+    cases = [("interpolant", n, root_test_series(n)) for n in ([16, 64, 256] if quick else [16, 64, 256, 1024])]
+    cases += [("random decaying", n, decaying_random_series(n)) for n in ([256] if quick else [1024, 2048])]
+    for kind, n, c in cases:
         f = serix.RealFunction(-1.0, 1.0, c)
         found = np.sort(f.roots())
-        r = cheb.chebroots(c)
-        inside = np.sort(r.real[(np.abs(r.imag) <= 1e-8) & (np.abs(r.real) <= 1.0)])
+        inside = chebroots_in_interval(c)
         check = agreement(found, inside, scale=1.0) if found.shape == inside.shape else f"{len(found)} vs {len(inside)} roots"
         s, nm, ratio = compare(f.roots, lambda: cheb.chebroots(c), budget)
-        report.rows.append(Row("roots", "roots() vs chebroots", f"n={n}", n, s, nm, ratio, f"diff {check}", "roots vs chebroots"))
-        print(f"  roots n={n}: ratio {ratio:.2f}", flush=True)
+        report.rows.append(Row("roots", f"roots() vs chebroots, {kind}", f"n={n}", n, s, nm, ratio, f"diff {check}",
+                               f"roots vs chebroots ({kind})"))
+        print(f"  roots {kind} n={n}: ratio {ratio:.2f}", flush=True)
+
+    # Beyond 2048 chebroots takes minutes: serix alone, checked against the known roots.
+    long_cases = [
+        ("sin(pi x) on [0, 1000], automatic order", serix.RealFunction(lambda x: np.sin(np.pi * x), 0.0, 1000.0),
+         np.arange(1001.0)),
+        ("sin(3000 x) on [-1, 1], automatic order", serix.RealFunction(lambda x: np.sin(3000 * x), -1.0, 1.0),
+         np.pi / 3000 * np.arange(-954, 955)),
+        ("random decaying", serix.RealFunction(-1.0, 1.0, decaying_random_series(8192)), None),
+    ]
+    for name, f, expected in long_cases[:1] if quick else long_cases:
+        found = np.sort(f.roots())
+        if expected is None:
+            note = f"{len(found)} roots"
+        elif found.shape == expected.shape:
+            note = f"{len(found)} roots, largest error {np.abs(found - expected).max():.1e}"
+        else:
+            note = f"{len(found)} roots, expected {len(expected)}"
+        s = serix_only(f.roots, budget)
+        report.rows.append(Row("roots", f"roots(), {name}", f"n={len(f.coef)}", len(f.coef), s, math.nan, math.nan,
+                               f"{note}; chebroots not run"))
+        print(f"  roots {name}: {s:.3f} s", flush=True)
     if native is None:
         return
     lines = ["| n | colleague | balancing | Hessenberg | real Schur | Schur share |", "|---|---|---|---|---|---|"]
@@ -415,6 +453,8 @@ def bench_roots(report, native, quick, budget, stage_sizes):
 
 
 def format_seconds(seconds):
+    if math.isnan(seconds):
+        return "not run"
     for unit, scale in (("s", 1.0), ("ms", 1e-3), ("us", 1e-6)):
         if seconds >= scale:
             return f"{seconds / scale:.3g} {unit}"
@@ -450,7 +490,8 @@ SECTIONS = [
     ("sampling", "Construction by sampling, automatic order"),
     ("transform", "The sampling transform alone, at the automatic lengths L = 2 (2^p - 1)"),
     ("coefficients", "Operations on coefficients (random coefficients, interval [0, 3])"),
-    ("roots", "Roots (degree-n interpolant of sin(wx) + cos(0.3wx)/2, w = n/2)"),
+    ("roots", "Roots (degree-n interpolant of sin(wx) + cos(0.3wx)/2, w = n/2; random coefficients decaying by "
+              "e^-5; long sampled series)"),
     ("inverse", "Functional inverse of tanh on [-2, 2] (46 coefficients) against a NumPy route: chebfit of x "
                 "against f(x) at 2 (N + 1) Chebyshev points"),
 ]
@@ -480,7 +521,16 @@ def targets(rows, kernel, isa_kernel):
         ("sampling construction: worst NumPy FFT procedure / serix", 0.5, "x",
          [r.ratio for r in select("sampling", lambda r: "FFT procedure" in r.operation)]),
         ("roots up to n = 1024: worst chebroots / serix", 1 / 1.5, "x",
-         [r.ratio for r in select("roots", lambda r: r.size <= 1024)]),
+         [r.ratio for r in select("roots", lambda r: r.size <= 1024 and not math.isnan(r.ratio))]),
+        ("roots of random decaying coefficients, n = 1024 and 2048: worst chebroots / serix", 10.0, "x",
+         [r.ratio for r in select("roots", lambda r: "random" in r.operation and not math.isnan(r.ratio))]),
+    ]
+    # Goals on seconds: at most the goal.
+    ceilings = [
+        ("roots of sin(pi x) on [0, 1000], automatic order: seconds", 0.1,
+         [r.serix_s for r in select("roots", lambda r: "sin(pi x)" in r.operation)]),
+        ("roots at n = 8192 (sin(3000 x), random decaying): worst seconds", 1.0,
+         [r.serix_s for r in select("roots", lambda r: r.size >= 8191)]),
     ]
     out = ["| target | worst measured | goal | |", "|---|---|---|---|"]
     for text, goal, unit, values in goals:
@@ -489,6 +539,12 @@ def targets(rows, kernel, isa_kernel):
             out.append(f"| {text} | {worst:.2f}{unit} | >= {goal:.2f}{unit} | {'met' if worst >= goal else 'missed'} |")
         else:
             out.append(f"| {text} | not measured | >= {goal:.2f}{unit} | |")
+    for text, goal, values in ceilings:
+        if values:
+            worst = max(values)
+            out.append(f"| {text} | {worst:.3f} s | <= {goal:.2f} s | {'met' if worst <= goal else 'missed'} |")
+        else:
+            out.append(f"| {text} | not measured | <= {goal:.2f} s | |")
     return "\n".join(out)
 
 
@@ -527,7 +583,8 @@ def write_results(report, path, elapsed, native_note):
         if section == "instruction sets" and section in report.extra:
             out += ["", report.extra[section]]
         elif section in report.extra:
-            out += ["", "Where the time of roots() goes (stages as EigenSolver runs them, eigenvectors off):", "",
+            out += ["", "Where the time of one eigenproblem goes (a piece of at most 64 coefficients, or a whole "
+                    "series that short; stages as EigenSolver runs them, eigenvectors off):", "",
                     report.extra[section]]
     path.write_text("\n".join(out) + "\n")
 
@@ -566,8 +623,8 @@ def main():
     parser.add_argument("--quick", action="store_true", help="smaller sizes and budgets, for a smoke run")
     parser.add_argument("--output", type=Path, default=HERE, help="directory for RESULTS.md and speedup.png")
     parser.add_argument("--roots-stages", type=int, nargs="*", metavar="N",
-                        help="degrees at which to time the stages of roots() (default 256 1024; "
-                             "2048 takes several minutes)")
+                        help="degrees at which to time the stages of one colleague eigenproblem "
+                             "(default 32 63; 2048 takes several minutes)")
     parser.add_argument("--time-evaluation", type=Path, metavar="LIBRARY", help=argparse.SUPPRESS)
     parser.add_argument("--budget", type=float, help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -595,7 +652,7 @@ def main():
         print("coefficient operations", flush=True)
         bench_coefficient_operations(report, args.quick, budget)
         print("roots", flush=True)
-        stages = args.roots_stages if args.roots_stages is not None else [256] if args.quick else [256, 1024]
+        stages = args.roots_stages if args.roots_stages is not None else [63] if args.quick else [32, 63]
         bench_roots(report, native, args.quick, budget, stages)
         print("inverse", flush=True)
         bench_inverse(report, budget)

@@ -97,7 +97,10 @@ class TestRoots:
             pytest.param(2.0, 4.0, [0.0, 1.0], [3.0], id="midpoint"),
             pytest.param(4.0, 2.0, [1.0, 2.0], [3.5], id="backward"),
             pytest.param(-1.0, 1.0, [3.0, 1.0], [], id="outside"),
-            pytest.param(-1.0, 1.0, [-1.0 - 2 * EPS, 1.0], [], id="just-past-end-not-clamped"),
+            pytest.param(-1.0, 1.0, [-1.0 - 2 * EPS, 1.0], [1.0], id="just-past-end-clamped"),
+            pytest.param(-1.0, 1.0, [1.0 + 2 * EPS, 1.0], [-1.0], id="just-before-start-clamped"),
+            pytest.param(0.1, 0.3, [-1.0 - 2 * EPS, 1.0], [0.3], id="clamped-to-end-exactly"),
+            pytest.param(-1.0, 1.0, [-1.0 - 1e-12, 1.0], [], id="past-end-beyond-rounding"),
         ],
     )
     @both_classes
@@ -306,3 +309,168 @@ def test_linear_colleague_with_zero_leading_coefficient_is_infinite():
     with np.errstate(all="ignore"):
         m = RealFunction(-1.0, 1.0, np.array([1.0, 0.0])).colleague()
     assert m.shape == (1, 1) and np.isinf(m[0, 0]), f"colleague matrix {m}"
+
+
+# Above 64 coefficients the roots come from pieces of the interval; [-1, 1] is
+# split first at this point (a piece's own split points follow the same rule).
+SPLIT = -0.004849834917525
+
+
+def colleague_roots(f):
+    """The real roots in [start, end] of one eigenproblem on the whole colleague
+    matrix (LAPACK's, balanced), as the subdivision's reference."""
+    lam = np.linalg.eigvals(f.colleague())
+    t = np.sort(lam.real[(np.abs(lam.imag) <= 1e-10) & (np.abs(lam.real) <= 1.0)])
+    return (t + 1) / 2 * (f.end - f.start) + f.start
+
+
+def sampled(cls, fn, start, end, order=-1):
+    """fn sampled by either class (the complex one is given complex values)."""
+    dtype = complex if cls is ComplexFunction else float
+    return cls(lambda x: np.asarray(fn(x), dtype=dtype), start, end, order)
+
+
+def exp_decaying(n, seed):
+    rng = np.random.default_rng(seed)
+    return rng.standard_normal(n) * np.exp(-5.0 * np.arange(n) / n)
+
+
+class TestSubdivision:
+    @pytest.mark.parametrize(
+        "make",
+        [
+            pytest.param(lambda: RealFunction(lambda x: np.sin(20 * x) + 0.5 * np.cos(7 * x), -1.0, 1.0, 70), id="sine-70"),
+            pytest.param(lambda: RealFunction(-2.0, 3.0, exp_decaying(65, 1)), id="random-65"),
+            pytest.param(lambda: RealFunction(-2.0, 3.0, exp_decaying(129, 2)), id="random-129"),
+            pytest.param(lambda: RealFunction(lambda x: np.sin(x * x), 0.0, 12.0, 200), id="chirp-200"),
+            pytest.param(lambda: RealFunction(5.0, 1.0, exp_decaying(400, 3)), id="random-400-backward"),
+            pytest.param(lambda: RealFunction(np.cos, 0.5, 300.0), id="cosine-sampled"),
+        ],
+    )
+    def test_agrees_with_one_eigenproblem(self, make):
+        f = make()
+        assert len(f.coef) > 64
+        expected = colleague_roots(f)
+        assert len(expected) > 3
+        # Pieces carry the series to rounding (1e-14 of its largest coefficient),
+        # which moves a root of slope ~1 by about that, relative to the interval.
+        assert_points(f.roots(), expected, atol=1e-12 * abs(f.end - f.start))
+
+    @pytest.mark.parametrize("delta", [0.0, 1e-12, -1e-12, 1e-15, -1e-15], ids=lambda d: f"offset={d:g}")
+    @pytest.mark.parametrize(
+        "split",
+        [SPLIT, ((SPLIT + 1) / 2) * (SPLIT + 1) - 1, SPLIT + ((SPLIT + 1) / 2) * (1 - SPLIT)],
+        ids=["first", "left-of-first", "right-of-first"],
+    )
+    @both_classes
+    def test_root_at_a_split_point_is_found_once(self, cls, split, delta):
+        r = split + delta
+        f = sampled(cls, lambda x: np.sin(60 * (x - r)), -1.0, 1.0, 150)
+        expected = r + np.pi / 60 * np.arange(-40, 41)
+        expected = expected[np.abs(expected) <= 1]
+        # Roots of a slope-60 sine: rounding of the series over the slope, times a margin.
+        assert_points(f.roots(), expected, atol=1e-13)
+
+    def test_symmetric_function_root_at_the_centre(self):
+        f = RealFunction(lambda x: x * np.cos(40 * x), -1.0, 1.0, 160)
+        expected = np.concatenate([[0.0], (np.arange(-13, 13) + 0.5) * np.pi / 40])
+        assert_points(f.roots(), expected, atol=1e-13)
+        assert np.count_nonzero(np.abs(f.roots()) < 1e-10) == 1
+
+    @both_classes
+    def test_roots_1e9_apart_across_a_split_stay_two(self, cls):
+        # The interval is small enough for the pair to be well conditioned:
+        # 1e-9 apart in x is 1% of the interval.
+        centre = SPLIT * 1e-7
+        f = sampled(cls, lambda x: np.sin(np.pi * 1e9 * (x - centre + 5e-10)), -1e-7, 1e-7, 500)
+        found = np.sort(f.roots())
+        expected = centre - 5e-10 + 1e-9 * np.arange(-99, 101)
+        expected = expected[np.abs(expected) <= 1e-7]
+        # Roots in t to ~1e-13 (slope 314), times the half-length 1e-7.
+        np.testing.assert_allclose(found, expected, rtol=0, atol=1e-20)
+        assert np.count_nonzero(np.abs(found - centre) < 1e-9) == 2
+
+    @pytest.mark.parametrize("k", [1, 2, 3, 7, 20, 60, 150])
+    @pytest.mark.parametrize("backward", [False, True], ids=["forward", "backward"])
+    @both_classes
+    def test_sine_end_point_roots(self, cls, k, backward):
+        start, end = (k * np.pi, 0.0) if backward else (0.0, k * np.pi)
+        found = sampled(cls, np.sin, start, end).roots()
+        # Roots in t to a few hundred eps, times the half-length k pi / 2.
+        assert_points(found, np.pi * np.arange(k + 1), atol=300 * EPS * k * np.pi)
+        # No root beyond the interval: the end points are clamped, not exceeded.
+        assert found.min() >= 0.0 and found.max() <= k * np.pi
+
+    @pytest.mark.parametrize("start, end", [(-1.0, 1.0), (1.0, -1.0)], ids=["forward", "backward"])
+    @both_classes
+    def test_x_squared_minus_one_keeps_both_ends(self, cls, start, end):
+        f = sampled(cls, lambda x: x * x - 1, start, end)
+        np.testing.assert_allclose(np.sort(f.roots()), [-1.0, 1.0], rtol=0, atol=4 * EPS)
+
+    def test_sampling_noise_plateau(self):
+        # Automatic order gives 8188 coefficients, from about 1100 on a plateau
+        # of rounding near 1e-13 of the largest.
+        f = RealFunction(lambda x: np.sin(1000 * x), -1.0, 1.0)
+        assert len(f.coef) > 8000
+        expected = np.pi / 1000 * np.arange(-318, 319)
+        # Slope 1000: the sampled values' rounding moves a root by ~1e-16.
+        assert_points(f.roots(), expected, atol=1e-14)
+
+    @pytest.mark.parametrize("level", [1e-13, 1e-15], ids=["1e-13", "1e-15"])
+    def test_appended_noise_plateau(self, level):
+        # A series with its roots, followed by 4000 coefficients of noise.
+        rng = np.random.default_rng(5)
+        clean = RealFunction(lambda x: np.sin(25 * x) + 0.3, -1.0, 1.0, 100)
+        noisy = RealFunction(-1.0, 1.0, np.concatenate([clean.coef, level * rng.standard_normal(4000)]))
+        # The noise moves a root of slope >= 20 by at most its sum over the slope.
+        assert_points(noisy.roots(), colleague_roots(clean), atol=4000 * level / 20)
+
+    def test_sin_pi_x_on_a_long_interval(self):
+        f = RealFunction(lambda x: np.sin(np.pi * x), 0.0, 1000.0)
+        # Roots in t to ~1e-15, times the half-length 500, with a margin.
+        assert_points(f.roots(), np.arange(1001.0), atol=1e-10)
+
+    def test_complex_sampled(self):
+        f = ComplexFunction(lambda x: np.exp(1j * x) * np.sin(x), 0.0, 100.0)
+        assert len(f.coef) > 64
+        assert_points(f.roots(), np.pi * np.arange(32), atol=1e-12)
+
+    def test_complex_zeros_off_the_segment(self):
+        # sin(x) + 0.5i has no real zeros at all.
+        f = ComplexFunction(lambda x: np.sin(x) + 0.5j, 0.0, 100.0)
+        assert len(f.coef) > 64
+        assert f.roots().shape == (0,)
+
+    def test_extrema_of_cosine_include_the_start(self):
+        # -sin vanishes at 0, the start: an end point that is a root of the derivative.
+        f = RealFunction(np.cos, 0.0, 100.0)
+        assert_points(f.extrema(), np.pi * np.arange(32), atol=1e-11)
+
+    def test_bessel_j0_zeros_on_a_long_interval(self):
+        f = RealFunction(scipy.special.j0, 0.0, 1000.0)
+        expected = scipy.special.jn_zeros(0, 320)
+        expected = expected[expected <= 1000.0]
+        # |J0'| >= 0.025 at its zeros below 1000; roots in t to ~1e-14 times 500.
+        assert_points(f.roots(), expected, atol=1e-9)
+
+    def test_roots_come_piece_by_piece_from_start_to_end(self):
+        # Piece order is interval order; only inside a piece may the solver's order show.
+        f = RealFunction(lambda x: np.sin(np.pi * x), 0.0, 100.0)
+        found = f.roots()
+        assert found[0] < 30 and found[-1] > 70
+        backward = RealFunction(lambda x: np.sin(np.pi * x), 100.0, 0.0).roots()
+        assert backward[0] > 70 and backward[-1] < 30
+
+    @pytest.mark.parametrize(
+        "coef",
+        [
+            pytest.param(np.r_[np.ones(80), np.inf], id="inf"),
+            pytest.param(np.r_[np.nan, np.ones(80)], id="nan"),
+            pytest.param(np.full(100, 1e308), id="overflowing-values"),
+        ],
+    )
+    @both_classes
+    def test_non_finite_long_series_raises(self, cls, coef):
+        f = cls(-1.0, 1.0, coef.astype(complex if cls is ComplexFunction else float))
+        with pytest.raises(ValueError, match=r"non-finite.*trim\(\)"):
+            f.roots()

@@ -17,7 +17,8 @@ template <class T> double frobenius_norm(const Matrix<T> &a) {
     return std::sqrt(sum);
 }
 
-template <class T> bool all_finite(const Matrix<T> &a) {
+/// Whether every entry of the matrix or vector a is finite.
+template <class Dense> bool all_finite(const Dense &a) {
     for (Eigen::Index j = 0; j < a.cols(); ++j)
         for (Eigen::Index i = 0; i < a.rows(); ++i)
             if (!std::isfinite(std::real(a(i, j))) || !std::isfinite(std::imag(a(i, j))))

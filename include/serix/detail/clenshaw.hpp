@@ -214,17 +214,13 @@ std::complex<double> clenshaw_at(const Vec &c, std::complex<double> z) {
     return c.size() == 0 ? 0.0 : z * b1 - b2 + std::complex<double>(c[0]);
 }
 
-/// Trailing entries of c with |c_k| <= tol * max |c_j|, never counting c_0.
+/// Trailing entries of c with |c_k| <= threshold, never counting c_0.
 /// A not-a-number magnitude fails the comparison and ends the scan.
 template <class Vec>
-Eigen::Index tail_length(const Vec &c, double tol) {
+Eigen::Index tail_length_below(const Vec &c, double threshold) {
     const Eigen::Index n = c.size();
     if (n == 0)
         return 0;
-    double largest = 0.0;
-    for (Eigen::Index k = 0; k < n; ++k)
-        largest = std::max(largest, static_cast<double>(std::abs(c[k])));
-    const double threshold = largest * tol;
     Eigen::Index i = n - 1;
     while (std::abs(c[i]) <= threshold) {
         if (i == 0)
@@ -232,6 +228,21 @@ Eigen::Index tail_length(const Vec &c, double tol) {
         --i;
     }
     return (n - 1) - i;
+}
+
+/// Largest |c_k|, 0 for an empty vector.
+template <class Vec>
+double largest_magnitude(const Vec &c) {
+    double largest = 0.0;
+    for (Eigen::Index k = 0; k < c.size(); ++k)
+        largest = std::max(largest, static_cast<double>(std::abs(c[k])));
+    return largest;
+}
+
+/// Trailing entries of c with |c_k| <= tol * max |c_j|, never counting c_0.
+template <class Vec>
+Eigen::Index tail_length(const Vec &c, double tol) {
+    return tail_length_below(c, largest_magnitude(c) * tol);
 }
 
 } // namespace serix::detail

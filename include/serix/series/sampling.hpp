@@ -5,7 +5,7 @@
 #pragma once
 
 #include "record.hpp"
-#include "../detail/fft.hpp"
+#include "../detail/chebyshev_transform.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +39,6 @@ template <class T> void check_sample_count(const ColumnArray<T> &values, Eigen::
         throw std::invalid_argument(
             "the sampled function must return one value per point: expected " + std::to_string(n) +
             " values, got " + std::to_string(values.size()));
-}
-
-/// max |v_j|; a not-a-number sample is passed over.
-template <class T> double largest_magnitude(const ColumnArray<T> &values) {
-    double largest = 0.0;
-    for (Eigen::Index j = 0; j < values.size(); ++j)
-        largest = std::max(largest, static_cast<double>(std::abs(values[j])));
-    return largest;
 }
 
 /// Whether the series reproduces f at the off-grid points within the tolerance
@@ -109,34 +101,11 @@ double Function<T, X, I>::interpolate(Sampler f, int n, X start, X end) {
         return detail::largest_magnitude(values);
     }
 
-    // Points x_j = ((cos(j pi / N) + 1) (end - start)) / 2 + start, from end to start.
-    const int N = n - 1;
-    constexpr double pi = 3.141592653589793;
-    ColumnArray<X> points(n);
-    for (int j = 0; j <= N; ++j) {
-        const double theta = j == N ? pi : j * (pi / N);
-        points[j] = ((std::cos(theta) + 1.0) * (end - start)) / 2.0 + start;
-    }
+    ColumnArray<X> points = detail::second_kind_points(n, start, end);
     ColumnArray<T> values = f(std::move(points));
     detail::check_sample_count(values, n);
 
-    // Even extension V (length 2N): V_j = v_j, V_{2N-j} = v_j.
-    Vector<T> extended(2 * static_cast<Eigen::Index>(N));
-    for (int j = 0; j <= N; ++j)
-        extended[j] = values[j];
-    for (int j = 1; j < N; ++j)
-        extended[2 * N - j] = values[j];
-    const Vector<std::complex<double>> spectrum = detail::forward_fft(extended);
-
-    coef.resize(n);
-    for (int k = 0; k <= N; ++k) {
-        if constexpr (detail::is_complex_v<T>)
-            coef[k] = spectrum[k] / static_cast<double>(N);
-        else
-            coef[k] = spectrum[k].real() / N;
-    }
-    coef[0] = coef[0] * 0.5;
-    coef[N] = coef[N] * 0.5;
+    coef = detail::chebyshev_coefficients(Vector<T>(values.matrix()));
     return detail::largest_magnitude(values);
 }
 
