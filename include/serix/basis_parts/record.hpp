@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../detail/types.hpp"
+#include "../detail/reference_interval.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -37,8 +38,9 @@ struct Basis {
         const int n = num_points < 0 ? default_count : num_points;
         if (n == 0)
             return Vector<X>();
-        const double step = static_cast<double>(pi / n);
-        const double offset = static_cast<double>(pi / static_cast<long double>(static_cast<double>(n) + n));
+        const double step = static_cast<double>(detail::pi_extended / n);
+        const double offset =
+            static_cast<double>(detail::pi_extended / static_cast<long double>(static_cast<double>(n) + n));
         const X mid = (end + start) * 0.5, half = (start - end) * 0.5;
         Vector<X> x(n);
         for (int i = 0; i < n; ++i)
@@ -47,12 +49,15 @@ struct Basis {
     }
 
     /// Chebyshev points of the second kind, cos(i pi / (n - 1)), both ends included.
+    /// The step is pi / (n - 1) rounded once from extended precision and the
+    /// point mid + half cos; sampling places the same points with a double step
+    /// and detail::from_reference, so the two sets may differ in the last place.
     Vector<X> points2(int num_points = -1) const {
         const int default_count = static_cast<int>(size());
         const int n = num_points < 0 ? default_count : num_points;
         if (n <= 1)
             return Vector<X>();
-        const double step = static_cast<double>(pi / (n - 1));
+        const double step = static_cast<double>(detail::pi_extended / (n - 1));
         const X mid = (end + start) * 0.5, half = (start - end) * 0.5;
         Vector<X> x(n);
         for (int i = 0; i < n; ++i)
@@ -106,9 +111,9 @@ struct Basis {
     Matrix<T> monomial_matrix() const;
 
 private:
-    static constexpr long double pi = 3.141592653589793238462643383279502884L;
-
-    /// w = 2t = (x - start) (4 / (end - start)) - 2, the factor formed once.
+    /// w = 2t = (x - start) (4 / (end - start)) - 2, the factor formed once per
+    /// basis; the evaluation of a series maps each point by a division of its
+    /// own (detail::to_reference), so the two differ in the last place.
     ColumnArray<X> doubled_t(const Vector<X> &x) const {
         const X scale = 4.0 / (end - start);
         return (x.array() - start) * scale - 2.0;

@@ -9,6 +9,11 @@
 
 namespace serix::detail {
 
+/// A row and column are rescaled only when that lowers the sum of their
+/// squared norms by more than 5%, which ends the sweeps (the factor of
+/// Parlett and Reinsch's balancing and of LAPACK's xGEBAL).
+inline constexpr double balance_threshold = 0.95;
+
 template <class T> double frobenius_norm(const Matrix<T> &a) {
     double sum = 0.0;
     for (Eigen::Index j = 0; j < a.cols(); ++j)
@@ -26,7 +31,7 @@ template <class Dense> bool all_finite(const Dense &a) {
     return true;
 }
 
-/// Balances b in place with threshold 0.95. Returns false when a row or
+/// Balances b in place. Returns false when a row or
 /// column norm overflows (the caller reports it); b is then partly scaled.
 template <class T> bool balance(Matrix<T> &b) {
     const Eigen::Index m = b.rows();
@@ -59,7 +64,7 @@ template <class T> bool balance(Matrix<T> &b) {
                 rn = rn + rn;
                 g = 0.5 * g;
             }
-            if (0.95 * s > cn * cn + rn * rn) {
+            if (balance_threshold * s > cn * cn + rn * rn) {
                 b.col(i) *= g;
                 b.row(i) /= g;
                 changed = true;

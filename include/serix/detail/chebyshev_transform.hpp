@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fft.hpp"
+#include "reference_interval.hpp"
 
 #include <cmath>
 
@@ -10,14 +11,15 @@ namespace serix::detail {
 
 /// The n >= 2 Chebyshev points of the second kind carried onto [start, end]:
 /// x_j = ((cos(j pi / N) + 1) (end - start)) / 2 + start, j = 0 .. N = n - 1,
-/// from end to start.
+/// from end to start. Basis1D.points2 computes the same points with a step
+/// rounded from extended precision, so the two may differ in the last place;
+/// each keeps the rounding its results have always had.
 inline ColumnArray<double> second_kind_points(Eigen::Index n, double start, double end) {
     const Eigen::Index N = n - 1;
-    constexpr double pi = 3.141592653589793;
     ColumnArray<double> points(n);
     for (Eigen::Index j = 0; j <= N; ++j) {
         const double theta = j == N ? pi : j * (pi / N);
-        points[j] = ((std::cos(theta) + 1.0) * (end - start)) / 2.0 + start;
+        points[j] = from_reference(std::cos(theta), start, end);
     }
     return points;
 }

@@ -1,15 +1,15 @@
-// Clenshaw's recurrence over many points, and the negligible-tail rule shared
-// by trimming, products and the automatic order of sampling.
+// Clenshaw's recurrence over many points, compiled for each instruction set
+// the processor may offer and chosen once per process, and at one complex point.
 #pragma once
+
+#include "instruction_set.hpp"
+#include "reference_interval.hpp"
 
 #include <Eigen/Core>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdlib>
-#include <stdexcept>
-#include <string>
 #include <type_traits>
 
 namespace serix::detail {
@@ -77,8 +77,8 @@ SERIX_INLINE_INTO_EACH_VERSION void clenshaw_component(const R *c, Eigen::Index 
 /// out = the series at m points for n >= 2, block by block, with `parts` real
 /// components interleaved in c and out (2 for a complex series: a real factor
 /// times a complex number scales both parts, so the real recurrence runs on
-/// each). The point map t = ((x - start) / (end - start)) * 2 - 1 is computed
-/// per block, in the same pass that consumes it.
+/// each). The points are mapped onto [-1, 1] per block, in the pass that
+/// consumes them.
 template <Eigen::Index parts, class R>
 SERIX_INLINE_INTO_EACH_VERSION void clenshaw_blocks(const R *c, Eigen::Index n, R start, R end, const R *x,
                                                     Eigen::Index m, R *out) {
@@ -88,7 +88,7 @@ SERIX_INLINE_INTO_EACH_VERSION void clenshaw_blocks(const R *c, Eigen::Index n, 
     for (Eigen::Index first = 0; first < m; first += clenshaw_block) {
         const Eigen::Index len = std::min(clenshaw_block, m - first);
         for (Eigen::Index i = 0; i < len; ++i) {
-            t[i] = ((x[first + i] - start) / length) * 2.0 - 1.0;
+            t[i] = to_reference(x[first + i], start, length);
             u[i] = 2.0 * t[i];
         }
         for (Eigen::Index part = 0; part < parts; ++part) {
@@ -102,41 +102,6 @@ SERIX_INLINE_INTO_EACH_VERSION void clenshaw_blocks(const R *c, Eigen::Index n, 
             }
         }
     }
-}
-
-/// The instruction sets the evaluation kernels are compiled for.
-enum class InstructionSet { baseline, avx2, avx512 };
-
-/// What the SERIX_ISA environment variable asks for: the best set this
-/// processor runs when unset or empty; otherwise exactly the set named, so
-/// that the versions can be compared with each other (a testing and
-/// diagnostic switch). A name it does not know, or a set the processor lacks,
-/// is refused rather than replaced, so that a comparison never runs the
-/// version it did not ask for.
-inline InstructionSet requested_instruction_set(const char *request) {
-    bool avx2 = false, avx512 = false;
-#if defined(__GNUC__) && defined(__x86_64__)
-    __builtin_cpu_init();
-    avx2 = __builtin_cpu_supports("avx2");
-    avx512 = __builtin_cpu_supports("avx512f");
-#endif
-    const std::string name = request ? request : "";
-    if (name.empty())
-        return avx512 ? InstructionSet::avx512 : avx2 ? InstructionSet::avx2 : InstructionSet::baseline;
-    if (name == "baseline")
-        return InstructionSet::baseline;
-    if ((name == "avx2" && avx2) || (name == "avx512" && avx512))
-        return name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512;
-    const std::string available =
-        std::string("baseline") + (avx2 ? ", avx2" : "") + (avx512 ? ", avx512" : "");
-    throw std::invalid_argument("SERIX_ISA=" + name + " names no instruction set this processor runs; use one of " +
-                                available + ", or leave it unset for the best");
-}
-
-/// The instruction set of this process, decided at the first evaluation.
-inline InstructionSet evaluation_instruction_set() {
-    static const InstructionSet chosen = requested_instruction_set(std::getenv("SERIX_ISA"));
-    return chosen;
 }
 
 template <Eigen::Index parts, class R>
@@ -212,37 +177,6 @@ std::complex<double> clenshaw_at(const Vec &c, std::complex<double> z) {
         b1 = b;
     }
     return c.size() == 0 ? 0.0 : z * b1 - b2 + std::complex<double>(c[0]);
-}
-
-/// Trailing entries of c with |c_k| <= threshold, never counting c_0.
-/// A not-a-number magnitude fails the comparison and ends the scan.
-template <class Vec>
-Eigen::Index tail_length_below(const Vec &c, double threshold) {
-    const Eigen::Index n = c.size();
-    if (n == 0)
-        return 0;
-    Eigen::Index i = n - 1;
-    while (std::abs(c[i]) <= threshold) {
-        if (i == 0)
-            break;
-        --i;
-    }
-    return (n - 1) - i;
-}
-
-/// Largest |c_k|, 0 for an empty vector.
-template <class Vec>
-double largest_magnitude(const Vec &c) {
-    double largest = 0.0;
-    for (Eigen::Index k = 0; k < c.size(); ++k)
-        largest = std::max(largest, static_cast<double>(std::abs(c[k])));
-    return largest;
-}
-
-/// Trailing entries of c with |c_k| <= tol * max |c_j|, never counting c_0.
-template <class Vec>
-Eigen::Index tail_length(const Vec &c, double tol) {
-    return tail_length_below(c, largest_magnitude(c) * tol);
 }
 
 } // namespace serix::detail

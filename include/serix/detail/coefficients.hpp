@@ -1,15 +1,51 @@
 // Loops on Chebyshev coefficient vectors shared by the series operations: the
-// product by T_i T_j = (T_{i+j} + T_{|i-j|}) / 2, sums and differences of
-// vectors of different lengths, trimming by the tail rule, and the binary
-// digits of an exponent.
+// negligible-tail rule of trimming, products and the automatic order; the
+// product by T_i T_j = (T_{i+j} + T_{|i-j|}) / 2; sums and differences of
+// vectors of different lengths; and the binary digits of an exponent.
 #pragma once
 
 #include "types.hpp"
-#include "clenshaw.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace serix::detail {
+
+/// A series counts as resolved when at least this many trailing coefficients
+/// are negligible: one small coefficient can be an accident of the function
+/// (the even terms of an odd one), eight in a row mean the decay has ended.
+inline constexpr Eigen::Index resolved_tail = 8;
+
+/// Trailing entries of c with |c_k| <= threshold, never counting c_0.
+/// A not-a-number magnitude fails the comparison and ends the scan.
+template <class Vec>
+Eigen::Index tail_length_below(const Vec &c, double threshold) {
+    const Eigen::Index n = c.size();
+    if (n == 0)
+        return 0;
+    Eigen::Index i = n - 1;
+    while (std::abs(c[i]) <= threshold) {
+        if (i == 0)
+            break;
+        --i;
+    }
+    return (n - 1) - i;
+}
+
+/// Largest |c_k|, 0 for an empty vector; a not-a-number entry is passed over.
+template <class Vec>
+double largest_magnitude(const Vec &c) {
+    double largest = 0.0;
+    for (Eigen::Index k = 0; k < c.size(); ++k)
+        largest = std::max(largest, static_cast<double>(std::abs(c[k])));
+    return largest;
+}
+
+/// Trailing entries of c with |c_k| <= tol * max |c_j|, never counting c_0.
+template <class Vec>
+Eigen::Index tail_length(const Vec &c, double tol) {
+    return tail_length_below(c, largest_magnitude(c) * tol);
+}
 
 /// Chebyshev product of two coefficient vectors, halved, untrimmed: n + m
 /// entries (the last always zero). Mixed real/complex products multiply both

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "types.hpp"
+#include "reference_interval.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ inline std::vector<fft_complex> unit_roots(Eigen::Index n, Eigen::Index count) {
     const auto direct = [n](Eigen::Index r) {
         if (2 * r > n)
             r -= n;
-        const double angle = (6.283185307179586 * static_cast<double>(r)) / static_cast<double>(n);
+        const double angle = ((2.0 * pi) * static_cast<double>(r)) / static_cast<double>(n);
         return fft_complex(std::cos(angle), -std::sin(angle));
     };
     Eigen::Index step = 1;

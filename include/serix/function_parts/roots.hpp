@@ -61,6 +61,11 @@ inline constexpr double split_point = -0.004849834917525;
 /// the bound only guards against a series that rounding keeps from shrinking.
 inline constexpr int subdivision_depth_limit = 64;
 
+/// An eigenvalue counts as real when |Im lambda| <= this times
+/// max(1, ||B||_F) of the balanced colleague matrix B: the backward error of
+/// the QR algorithm, a small multiple of eps ||B||, with a margin.
+inline constexpr double imaginary_tolerance = 1e-14;
+
 /// An eigenvalue s (real part, in the piece's variable) that passed the
 /// acceptance test, and the slack by which it may lie outside [-1, 1]: the
 /// same rounding that the test allows on the imaginary part.
@@ -88,7 +93,7 @@ std::vector<piece_root> colleague_eigenvalues(const F &piece) {
         throw_not_finite();
     // The tolerance on the imaginary part is taken from the balanced matrix: the
     // unbalanced norm grows like 1 / |c_{n-1}| and would admit spurious roots.
-    const double tol = std::max(1.0, frobenius_norm(B)) * 1e-14;
+    const double tol = std::max(1.0, frobenius_norm(B)) * imaginary_tolerance;
 
     using Solver = std::conditional_t<is_complex_v<T>, Eigen::ComplexEigenSolver<Matrix<T>>,
                                       Eigen::EigenSolver<Matrix<T>>>;
@@ -138,7 +143,9 @@ struct piece_roots {
     std::size_t at_shared_edge = 0; // roots of the last piece within rounding of its right edge
 
     /// Adds the roots of the piece [a, b] (in x); s < -1 and s > 1 are clamped
-    /// to a and b exactly, s in [-1, 1] mapped as ((s + 1) / 2) (b - a) + a.
+    /// to a and b exactly, s in [-1, 1] mapped as ((s + 1) 0.5) (b - a) + a (the
+    /// published rounding of the roots; detail::from_reference places points
+    /// with the division last).
     void add(const std::vector<piece_root> &found, X a, X b) {
         std::size_t copies = at_shared_edge;
         at_shared_edge = 0;
@@ -199,7 +206,7 @@ Vector<T> restrict_series(const Vector<T> &c, double a, double b, Eigen::Index f
         if (m == n)
             threshold = std::max(threshold, 4.0 * largest_magnitude(piece.tail(n / 8)));
         const Eigen::Index negligible = tail_length_below(piece, threshold);
-        if (negligible >= 8 || m == n) {
+        if (negligible >= resolved_tail || m == n) {
             piece.conservativeResize(m - negligible);
             return piece;
         }

@@ -19,6 +19,12 @@ namespace detail {
 /// The transform length 2 * order must fit a signed 32-bit integer.
 inline constexpr int max_sampling_order = std::numeric_limits<std::int32_t>::max() / 2;
 
+/// The automatic order samples at 2^p points for p = 4, ..., 13: 16 points
+/// resolve a polynomial of degree 7 at once, and 8192 bound the cost of a
+/// function that never resolves (a kink, noise).
+inline constexpr int first_attempt_exponent = 4;
+inline constexpr int last_attempt_exponent = 13;
+
 /// Where an accepted attempt is tested, as fractions of the interval: {k phi}
 /// for k = 1, ..., 5 with phi = (sqrt(5) - 1) / 2, spread over the interval and
 /// off the Chebyshev points of every attempt (in angle at least a hundredth of
@@ -75,13 +81,14 @@ Function<T, X, I>::Function(const Sampler &f, X start, X end, int order) : start
         interpolate(f, order + 1, start, end);
         return;
     }
-    // Automatic order: 16, 32, ..., 8192 samples until at least eight trailing
-    // coefficients are negligible and the series agrees with f off the grid;
-    // the last attempt stands either way, so it is not tested off the grid.
-    for (int p = 4; p <= 13; ++p) {
+    // Automatic order: 16, 32, ..., 8192 samples until the tail is resolved
+    // and the series agrees with f off the grid; the last attempt stands
+    // either way, so it is not tested off the grid.
+    for (int p = detail::first_attempt_exponent; p <= detail::last_attempt_exponent; ++p) {
         const int n = static_cast<int>(std::pow(2.0, p));
         const double scale = interpolate(f, n, start, end);
-        if (tail_length() > 7 && (p == 13 || detail::agrees_off_grid(*this, f, scale)))
+        if (static_cast<Eigen::Index>(tail_length()) >= detail::resolved_tail &&
+            (p == detail::last_attempt_exponent || detail::agrees_off_grid(*this, f, scale)))
             break;
     }
     trim();
@@ -94,7 +101,7 @@ double Function<T, X, I>::interpolate(Sampler f, int n, X start, X end) {
                                     std::to_string(n));
     if (n == 1) {
         ColumnArray<X> midpoint(1);
-        midpoint[0] = ((0 + 1.0) * (end - start)) / 2.0 + start;
+        midpoint[0] = detail::from_reference(0.0, start, end);
         ColumnArray<T> values = f(std::move(midpoint));
         detail::check_sample_count(values, n);
         coef = values.matrix();

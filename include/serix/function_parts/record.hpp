@@ -6,6 +6,7 @@
 
 #include "../detail/types.hpp"
 #include "../detail/clenshaw.hpp"
+#include "../detail/coefficients.hpp"
 
 #include <functional>
 
@@ -30,10 +31,7 @@ public:
     Function(X start, X end, const Coefficients &coef) : coef(coef), start(start), end(end) {}
     Function(X start, X end, Coefficients &&coef) : coef(std::move(coef)), start(start), end(end) {}
 
-    // Sampling (sampling.hpp).
-    Function(const Sampler &f, X start, X end, int order);
-    /// Replaces coef by the interpolant at n points; returns the largest sample magnitude.
-    double interpolate(Sampler f, int n, X start, X end);
+    Function(const Sampler &f, X start, X end, int order); // sampling.hpp
 
     /// f(x_i) for every point, by Clenshaw's recurrence.
     Coefficients operator()(const Points &x) const {
@@ -86,6 +84,10 @@ public:
     Matrix<T> product_matrix(I order, int rows) const; // product_matrix.hpp
 
     RealFunction inverse(I N) const; // inverse.hpp, real series only
+
+private:
+    /// Replaces coef by the interpolant at n points; returns the largest sample magnitude.
+    double interpolate(Sampler f, int n, X start, X end); // sampling.hpp
 };
 
 } // namespace serix

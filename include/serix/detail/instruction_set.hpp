@@ -1,0 +1,46 @@
+// Which instruction set the vectorised kernels run with: the best one the
+// processor offers, or the one the SERIX_ISA environment variable names.
+#pragma once
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace serix::detail {
+
+/// The instruction sets the evaluation kernels are compiled for.
+enum class InstructionSet { baseline, avx2, avx512 };
+
+/// What the SERIX_ISA environment variable asks for: the best set this
+/// processor runs when unset or empty; otherwise exactly the set named, so
+/// that the versions can be compared with each other (a testing and
+/// diagnostic switch). A name it does not know, or a set the processor lacks,
+/// is refused rather than replaced, so that a comparison never runs the
+/// version it did not ask for.
+inline InstructionSet requested_instruction_set(const char *request) {
+    bool avx2 = false, avx512 = false;
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    avx2 = __builtin_cpu_supports("avx2");
+    avx512 = __builtin_cpu_supports("avx512f");
+#endif
+    const std::string name = request ? request : "";
+    if (name.empty())
+        return avx512 ? InstructionSet::avx512 : avx2 ? InstructionSet::avx2 : InstructionSet::baseline;
+    if (name == "baseline")
+        return InstructionSet::baseline;
+    if ((name == "avx2" && avx2) || (name == "avx512" && avx512))
+        return name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512;
+    const std::string available =
+        std::string("baseline") + (avx2 ? ", avx2" : "") + (avx512 ? ", avx512" : "");
+    throw std::invalid_argument("SERIX_ISA=" + name + " names no instruction set this processor runs; use one of " +
+                                available + ", or leave it unset for the best");
+}
+
+/// The instruction set of this process, decided at the first evaluation.
+inline InstructionSet evaluation_instruction_set() {
+    static const InstructionSet chosen = requested_instruction_set(std::getenv("SERIX_ISA"));
+    return chosen;
+}
+
+} // namespace serix::detail
