@@ -33,11 +33,8 @@ Matrix<T> Function<T, X, I>::colleague() const {
         M(i, i - 1) = T(0.5);
         M(i, i + 1) = T(0.5);
     }
-    T twice_leading;
-    if constexpr (detail::is_complex_v<T>)
-        twice_leading = coef[n - 1] * 2.0;
-    else
-        twice_leading = coef[n - 1] + coef[n - 1];
+    // Doubling is exact: c + c and c 2 give the same bits for both value types.
+    const T twice_leading = coef[n - 1] + coef[n - 1];
     for (Eigen::Index j = 0; j < m; ++j)
         M(m - 1, j) = (-coef[j]) / twice_leading;
     M(m - 1, m - 2) = M(m - 1, m - 2) + 0.5;
