@@ -1,10 +1,10 @@
 """__init__ called again on the object it is building, from Python code that
 the construction runs: the sampler, or an argument's __index__ or __float__.
 The inner call's object must survive intact (views of its buffer stay valid),
-the outer call must fail with a clear TypeError, and nothing may leak. Each
-case runs in a child process, so that a use after free or a double free
-kills only the child (and under `make sanitize` the child inherits the
-sanitizer runtime and reports)."""
+and the outer call must fail with a clear TypeError (test_leaks.py checks
+that nothing leaks). Each case runs in a child process, so that a use after
+free or a double free kills only the child (and under `make sanitize` the
+child inherits the sanitizer runtime and reports)."""
 
 import subprocess
 import sys
@@ -105,40 +105,6 @@ CASES = {
                     pass  # keeps what the innermost call built
         s = Forgiving(3)
         assert np.allclose(s(np.array([0.5])), np.cos(0.5), rtol=0, atol=1e-3)
-    """,
-    "reentrant_calls_keep_the_heap": """
-        import ctypes, sys
-        if "libasan" in open("/proc/self/maps").read():
-            sys.exit(0)  # ASan's allocator keeps no glibc heap statistics
-
-        class MallInfo2(ctypes.Structure):
-            _fields_ = [(name, ctypes.c_size_t) for name in (
-                "arena", "ordblks", "smblks", "hblks", "hblkhd",
-                "usmblks", "fsmblks", "uordblks", "fordblks", "keepcost")]
-        mallinfo2 = ctypes.CDLL(None).mallinfo2
-        mallinfo2.restype = MallInfo2
-
-        def in_use():
-            gc.collect()
-            info = mallinfo2()
-            return info.uordblks + info.hblkhd
-
-        def reentrant_call():
-            s = cls.__new__(cls)
-            class Order:
-                def __index__(self):
-                    s.__init__(0.0, 1.0, INNER)
-                    return 8
-            fails(lambda: s.__init__(np.cos, 0.0, 1.0, Order()), TypeError, REENTERED)
-
-        for _ in range(10):
-            reentrant_call()
-        start = in_use()
-        for _ in range(300):
-            reentrant_call()
-        grown = in_use() - start
-        # A buffer left behind per call would add 300 * 800 kB = 240 MB.
-        assert grown < 1 << 20, f"the heap grew by {grown} bytes"
     """,
 }
 
