@@ -124,6 +124,8 @@ class Program:
                 else:
                     coef = self.floats(self.small(MAX_LENGTH))
                     target.__init__(*self.interval(), coef)
+                    if self.flag():
+                        self.views.append(target.coef)  # of the inner object, which must outlive the outer call
             elif what == 1 and self.functions():
                 self.fdp.PickValueInList(self.functions()).trim()
             elif what == 2:
