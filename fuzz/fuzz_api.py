@@ -42,6 +42,9 @@ SPECIAL_FLOATS = [0.0, -0.0, 1.0, -1.0, 0.5, 2.0, np.pi, 1e-300, 5e-324, 1e300, 
 EDGE_INTS = [-(2**64), -(2**63), -(2**31) - 1, -(2**31), -2, -1, 0, 1, 2, 3, 2**31 - 1, 2**31, 2**62,
              2**63, 2**64 - 1, 2**64]
 MAX_LENGTH = 48
+# The eigenvalue problems (colleague matrix, roots, extrema) cost n^3: at 190
+# coefficients one takes 85 s in the coverage-instrumented build (0.4 s plain).
+CUBIC_LENGTH = 64
 # Callbacks may nest (a callback's step may build a series whose sampler
 # calls back) up to this depth.
 MAX_DEPTH = 2
@@ -306,13 +309,13 @@ class Program:
         elif choice == 9:
             f.norm_L2()
             f.norm_H1(self.argument(self.number(), f))
-        elif choice == 10:
+        elif choice == 10 and n <= CUBIC_LENGTH:
             m = f.colleague()
             assert m.shape == (max(n - 1, 0),) * 2
-        elif choice == 11:
+        elif choice == 11 and n <= CUBIC_LENGTH:
             r = f.roots()
             assert r.ndim == 1 and r.size <= max(n - 1, 0) and r.dtype == float
-        elif choice == 12:
+        elif choice == 12 and n <= CUBIC_LENGTH:
             r = f.extrema()
             assert r.ndim == 1 and r.size <= max(n - 2, 0)
         elif choice == 13:
