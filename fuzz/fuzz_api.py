@@ -332,6 +332,7 @@ class Program:
             if order > 64 or rows > 2**20:
                 order, rows = 2**62, -1  # nothing between cheap and impossible
             m = f.product_matrix(self.argument(order, f), self.argument(rows, f))
+            n = f.coef.size  # a callback of the conversions may have trimmed f
             assert m.shape == (n + order + 1 if rows == -1 else rows, order + 1)
         elif choice == 16 and not complex_result:
             N = self.integer(0, 24)
