@@ -4,7 +4,7 @@ PY     := $(VENV)/bin/python
 STAMP  := $(VENV)/.built
 SOURCES := $(shell find include python cmake -type f) CMakeLists.txt pyproject.toml scripts/setup
 
-.PHONY: test demo build bench clean sanitize
+.PHONY: test demo build bench clean sanitize fuzz
 
 # The C++ tests (each header on its own, mathematical facts) build against the
 # headers alone, as a C++ user would; then the Python suite.
@@ -29,54 +29,58 @@ $(STAMP): $(SOURCES)
 bench: $(STAMP)
 	$(PY) bench/bench.py
 
-# The module built with ASan and UBSan in a tree of its own, then the whole
-# suite and a bounded fuzz run against it. The sanitized serix*.so comes first
-# on PYTHONPATH and so shadows the installed one; the ASan runtime must be
-# loaded before the interpreter, and PYTHONMALLOC=malloc lets it see every
-# Python allocation. allocator_may_return_null makes an impossible malloc
-# return NULL (Eigen then throws bad_alloc) as glibc's would, instead of
-# aborting. Any sanitizer report fails the run.
+# The module built with ASan and UBSan (cmake/sanitizers.cmake) in trees of
+# their own: build-sanitize with the default compiler for the whole suite,
+# build-fuzz with Clang and libFuzzer's coverage counters for the fuzzer. The
+# sanitized serix*.so comes first on PYTHONPATH and so shadows the installed
+# one; the runtime that CMake found for the tree's compiler must be loaded
+# before the interpreter, and PYTHONMALLOC=malloc lets it see every Python
+# allocation. allocator_may_return_null makes an impossible malloc return
+# NULL (Eigen then throws bad_alloc) as glibc's would, instead of aborting.
+# Any sanitizer report fails the run.
 SAN_DIR := build-sanitize
-SAN_LIB := $(CURDIR)/$(SAN_DIR)/lib
-SAN_STAMP := $(SAN_DIR)/.built
-SAN_ENV := PYTHONPATH=$(SAN_LIB) PYTHONMALLOC=malloc \
-	LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libstdc++.so)" \
+FUZZ_DIR := build-fuzz
+sanitized = PYTHONPATH=$(CURDIR)/$(1)/lib PYTHONMALLOC=malloc LD_PRELOAD="$$(cat $(1)/sanitizer-preload)" \
 	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 SAN_REPORT := 'ERROR: AddressSanitizer|SUMMARY: [A-Za-z]*Sanitizer|: runtime error: '
-# For every target, so that nanobind's own sources are checked as well.
-# nanobind copies an empty array with memcpy(dst, NULL, 0), which the
-# nonnull-attribute check would report although nothing is read.
-SAN_FLAGS := -fsanitize=address,undefined -fno-sanitize=nonnull-attribute \
-	-fno-omit-frame-pointer -fno-sanitize-recover=undefined
-FUZZ = fuzz/fuzz_api.py -timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(SAN_DIR)/ \
-	-max_total_time=$(1) $(SAN_DIR)/fuzz-corpus fuzz/corpus
+# Runs $(1) with its output in $(2).log; fails on its status or on a sanitizer report.
+checked = ( $(1); echo $$? > $(2).rc ) 2>&1 | tee $(2).log; \
+	test "$$(cat $(2).rc)" = 0 && ! grep -qE $(SAN_REPORT) $(2).log || { echo "failed: see $(2).log"; exit 1; }
+# The bounded campaign of `make sanitize` and the long one of `make fuzz`, in
+# seconds. Seeds come from fuzz/corpus; finds go to $(FUZZ_DIR)/fuzz-corpus.
+FUZZ_CI_TIME := 120
+FUZZ_TIME ?= 600
+# libFuzzer's merge re-executes argv[0]: the harness is executable and finds
+# the environment's python3 first on PATH.
+FUZZ = PATH=$(CURDIR)/$(VENV)/bin:$$PATH $(call sanitized,$(FUZZ_DIR)) fuzz/fuzz_api.py \
+	-timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_DIR)/
 
-sanitize: $(SAN_STAMP)
-	$(SAN_ENV) $(PY) -c 'import serix, sys; print("sanitized module:", serix.__file__); \
-	    sys.exit(not serix.__file__.startswith("$(SAN_LIB)/") or "libasan" not in open("/proc/self/maps").read())'
-	( $(SAN_ENV) $(PY) -m pytest -q -s -p no:cacheprovider tests; echo $$? > $(SAN_DIR)/pytest.rc ) 2>&1 \
-	    | tee $(SAN_DIR)/pytest.log
-	@test "$$(cat $(SAN_DIR)/pytest.rc)" = 0
-	@! grep -qE $(SAN_REPORT) $(SAN_DIR)/pytest.log || { echo "sanitizer report in $(SAN_DIR)/pytest.log"; exit 1; }
-	@# Fuzzing: GCC's ASan runtime takes over the coverage hooks atheris needs,
-	@# so the corpus grows guided by coverage against the plain module first,
-	@# then is replayed and mutated further under the sanitizers.
-	rm -rf $(SAN_DIR)/fuzz-corpus && mkdir -p $(SAN_DIR)/fuzz-corpus
-	$(PY) $(call FUZZ,30)
-	( $(SAN_ENV) $(PY) $(call FUZZ,30); echo $$? > $(SAN_DIR)/fuzz.rc ) 2>&1 | tee $(SAN_DIR)/fuzz.log
-	@test "$$(cat $(SAN_DIR)/fuzz.rc)" = 0
-	@! grep -qE $(SAN_REPORT) $(SAN_DIR)/fuzz.log || { echo "sanitizer report in $(SAN_DIR)/fuzz.log"; exit 1; }
+sanitize: $(SAN_DIR)/.built $(FUZZ_DIR)/.built
+	$(call sanitized,$(SAN_DIR)) $(PY) -c 'import serix, sys; print("sanitized module:", serix.__file__); \
+	    sys.exit(not serix.__file__.startswith("$(CURDIR)/$(SAN_DIR)/lib/") or "asan" not in open("/proc/self/maps").read())'
+	@$(call checked,$(call sanitized,$(SAN_DIR)) $(PY) -m pytest -q -s -p no:cacheprovider tests,$(SAN_DIR)/pytest)
+	rm -rf $(FUZZ_DIR)/fuzz-corpus && mkdir -p $(FUZZ_DIR)/fuzz-corpus
+	@$(call checked,$(FUZZ) -max_total_time=$(FUZZ_CI_TIME) $(FUZZ_DIR)/fuzz-corpus fuzz/corpus,$(FUZZ_DIR)/fuzz)
 
-$(SAN_STAMP): $(SOURCES) $(STAMP) Makefile
-	$(PY) -m pip install -q atheris
-	$(VENV)/bin/cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" \
-	    -DSERIX_PYTHON=ON -DSERIX_SANITIZE=ON -DPython_EXECUTABLE=$(CURDIR)/$(PY) \
-	    -Dnanobind_DIR="$$($(PY) -m nanobind --cmake_dir)" \
-	    -DCMAKE_LIBRARY_OUTPUT_DIRECTORY=$(SAN_LIB)
-	flock .build.lock $(VENV)/bin/cmake --build $(SAN_DIR)
-	touch $@
+# A long campaign; what adds coverage is merged into fuzz/corpus.
+fuzz: $(FUZZ_DIR)/.built
+	mkdir -p $(FUZZ_DIR)/fuzz-corpus
+	@$(call checked,$(FUZZ) -max_total_time=$(FUZZ_TIME) $(FUZZ_DIR)/fuzz-corpus fuzz/corpus,$(FUZZ_DIR)/fuzz)
+	@$(call checked,$(FUZZ) -merge=1 fuzz/corpus $(FUZZ_DIR)/fuzz-corpus,$(FUZZ_DIR)/merge)
+
+# $(1): the tree, $(2): further CMake arguments.
+sanitized_build = $(VENV)/bin/cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja -DSERIX_PYTHON=ON -DSERIX_SANITIZE=ON $(2) \
+	    -DPython_EXECUTABLE=$(CURDIR)/$(PY) -Dnanobind_DIR="$$($(PY) -m nanobind --cmake_dir)" \
+	    -DCMAKE_LIBRARY_OUTPUT_DIRECTORY=$(CURDIR)/$(1)/lib \
+	&& flock .build.lock $(VENV)/bin/cmake --build $(1) && touch $(1)/.built
+
+$(SAN_DIR)/.built: $(SOURCES) $(STAMP) Makefile
+	$(call sanitized_build,$(SAN_DIR))
+
+$(FUZZ_DIR)/.built: $(SOURCES) $(STAMP) Makefile
+	$(call sanitized_build,$(FUZZ_DIR),-DCMAKE_CXX_COMPILER=clang++ -DSERIX_FUZZ=ON)
 
 clean:
-	rm -rf build .venv .build.lock $(SAN_DIR)
+	rm -rf build .venv .build.lock $(SAN_DIR) $(FUZZ_DIR)

@@ -1,16 +1,22 @@
+#!/usr/bin/env python3
 """Coverage-guided fuzzing of the serix Python API with atheris.
 
 Each input is decoded into a short program: a pool of series and bases built
 from fuzzed coefficients, intervals, orders and misbehaving samplers, then a
-sequence of calls on members of the pool (results join it). A call may raise
-only the exceptions the module documents for bad input; anything else, a
-result of the wrong shape or dtype, and any crash or sanitizer report is a
+sequence of calls on members of the pool (results join it). Samplers and
+arguments (through __index__, __float__ and __array__) may run callbacks in
+the middle of a call: __init__ again on the object being built, trim(),
+writes through old coef views, or any other step of the program. A call may
+raise only the exceptions the module documents for bad input; anything else,
+a result of the wrong shape or dtype, and any crash or sanitizer report is a
 finding.
 
-    python fuzz/fuzz_api.py -max_total_time=60 WORK_DIR fuzz/corpus
+    make fuzz FUZZ_TIME=600      (or the bounded run of `make sanitize`)
 
-fuzz/corpus is the -merge=1 minimisation of longer runs (libFuzzer's merge
-re-executes argv[0], so run the harness through an executable wrapper then).
+runs it against the module built with Clang's coverage counters, ASan and
+UBSan, so that libFuzzer is guided by the C++ branches taken as well as by
+the harness's own. fuzz/corpus is the -merge=1 minimisation of longer runs
+(libFuzzer's merge re-executes argv[0], hence the shebang).
 
 Sizes are bounded so that every call is cheap and every allocation either
 fits or is refused before it is attempted: the sanitized build aborts on an
@@ -36,6 +42,13 @@ SPECIAL_FLOATS = [0.0, -0.0, 1.0, -1.0, 0.5, 2.0, np.pi, 1e-300, 5e-324, 1e300, 
 EDGE_INTS = [-(2**64), -(2**63), -(2**31) - 1, -(2**31), -2, -1, 0, 1, 2, 3, 2**31 - 1, 2**31, 2**62,
              2**63, 2**64 - 1, 2**64]
 MAX_LENGTH = 48
+# The eigenvalue problems (colleague matrix, roots, extrema) cost n^3: at 190
+# coefficients one takes 85 s in the coverage-instrumented build (0.4 s plain).
+CUBIC_LENGTH = 64
+# Callbacks may nest (a callback's step may build a series whose sampler
+# calls back) up to this depth.
+MAX_DEPTH = 2
+REENTERED = "was initialised while it was being constructed"
 
 
 class SamplerFailure(Exception):
@@ -55,11 +68,23 @@ def documented(error):
 
 def instrumented(cls):
     """Coverage of the harness's own branches: they name the paths taken
-    through the API (the extension itself carries no coverage hooks)."""
+    through the API (the fuzzing build of the extension adds its own)."""
     for name, member in list(vars(cls).items()):
         if inspect.isfunction(member):
             setattr(cls, name, atheris.instrument_func(member))
     return cls
+
+
+class SubReal(R):
+    """Subclasses whose Python __init__ is what a re-entrant call runs."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+
+
+class SubComplex(C):
+    def __init__(self, *args):
+        super().__init__(*args)
 
 
 @instrumented
@@ -68,6 +93,7 @@ class Program:
         self.fdp = atheris.FuzzedDataProvider(data)
         self.pool = []
         self.views = []
+        self.depth = 0
 
     def flag(self):
         return self.fdp.ConsumeBool()
@@ -85,6 +111,63 @@ class Program:
         if self.small(7) == 0:
             return self.fdp.PickValueInList(EDGE_INTS)
         return self.fdp.ConsumeIntInRange(low, high)
+
+    def callback(self, target):
+        """Python code run by the module in the middle of a call: __init__
+        on `target` (the object being built, or None), trim() or a write
+        through an old view, or any step of the program. It may raise."""
+        if self.depth >= MAX_DEPTH:
+            return
+        self.depth += 1
+        try:
+            what = self.small(5)
+            if what == 0 and target is not None:
+                if isinstance(target, B):
+                    target.__init__(self.integer(0, 8), *self.interval())
+                else:
+                    coef = self.floats(self.small(MAX_LENGTH))
+                    target.__init__(*self.interval(), coef)
+                    if self.flag():
+                        self.views.append(target.coef)  # of the inner object, which must outlive the outer call
+            elif what == 1 and self.functions():
+                self.fdp.PickValueInList(self.functions()).trim()
+            elif what == 2:
+                self.write_through_view()
+            else:
+                self.step()
+        except Exception as error:  # noqa: BLE001 -- sorted by documented()
+            if not documented(error) or self.flag():
+                raise
+        finally:
+            self.depth -= 1
+
+    def argument(self, value, target=None):
+        """`value`, or an object converting to it through __index__,
+        __float__ or __array__ after running a callback."""
+        if self.small(5) != 0:
+            return value
+        program = self
+
+        class Argument:
+            def __index__(self):
+                program.callback(target)
+                return value
+
+            def __float__(self):
+                program.callback(target)
+                return float(value)
+
+            def __array__(self, dtype=None, copy=None):
+                program.callback(target)
+                return np.asarray(value, dtype=dtype)
+
+        return Argument()
+
+    def write_through_view(self):
+        if self.views:
+            view = self.views[self.small(len(self.views) - 1)]
+            if view.size:
+                view[self.small(view.size - 1)] = self.number()
 
     def floats(self, length):
         return np.array([self.number() for _ in range(length)], dtype=float)
@@ -105,7 +188,7 @@ class Program:
             return np.repeat(values, 2)[::2]  # strided view, converted
         return values
 
-    def sampler(self, complex_values, start, end):
+    def sampler(self, complex_values, start, end, target=None):
         """A sampler that works, or fails in one of the ways callers do, and
         whether the automatic order is cheap with it: it fails at once, or
         its values are smooth enough (no phase beyond 10) to converge well
@@ -113,8 +196,11 @@ class Program:
         behaviour = self.small(9)
         shift = self.fdp.ConsumeIntInRange(-2, 2)
         scale = self.number()
+        calls_back = self.flag()
 
         def sample(p):
+            if calls_back:
+                self.callback(target)
             if behaviour == 0:
                 raise SamplerFailure
             if behaviour == 1:
@@ -139,24 +225,42 @@ class Program:
         return sample, behaviour <= 4 or (np.isfinite(phase) and phase <= 10.0)
 
     def series(self):
-        cls = C if self.flag() else R
+        cls = self.fdp.PickValueInList([R, C, SubReal, SubComplex])
+        complex_values = issubclass(cls, C)
+        target = cls.__new__(cls)
         start, end = self.interval()
         if self.small(3) == 0:
-            sample, cheap = self.sampler(cls is C, start, end)
+            sample, cheap = self.sampler(complex_values, start, end, target)
             order = self.integer(-1, 200)
             if order < 0 and not cheap:
                 order = 8
-            return cls(sample, start, end, order)
-        coef = self.floats(self.small(MAX_LENGTH))
-        if cls is C:
-            coef = coef + 1j * self.floats(coef.size)
-        return cls(start, end, coef)
+            args = (sample, start, end, order)
+        else:
+            coef = self.floats(self.small(MAX_LENGTH))
+            if complex_values:
+                coef = coef + 1j * self.floats(coef.size)
+            args = (start, end, coef)
+        return self.construct(target, [self.argument(a, target) for a in args])
+
+    def construct(self, target, args):
+        """__init__ on a fresh instance. When a callback initialised it
+        first, the outer call fails and the inner call's object stays."""
+        try:
+            target.__init__(*args)
+        except TypeError as error:
+            if REENTERED not in str(error):
+                raise
+            if isinstance(target, B):
+                assert target.order >= 0
+            else:
+                assert target.coef.ndim == 1
+        return target
 
     def basis(self):
         if self.flag():
             return self.fdp.PickValueInList(self.functions()).basis() if self.functions() else B(0)
-        start, end = self.interval()
-        return B(self.integer(-2, 60), start, end)
+        target = B.__new__(B)
+        return self.construct(target, [self.argument(a, target) for a in (self.integer(-2, 60), *self.interval())])
 
     def functions(self):
         return [item for item in self.pool if isinstance(item, (R, C))]
@@ -188,10 +292,8 @@ class Program:
             assert f.coef.size == n - tail
         elif choice == 3:
             self.views.append(f.coef)
-        elif choice == 4 and self.views:
-            view = self.views[self.small(len(self.views) - 1)]
-            if view.size:
-                view[self.small(view.size - 1)] = self.number()
+        elif choice == 4:
+            self.write_through_view()
         elif choice == 5:
             d = self.keep(f.derivative())
             assert d.coef.size == max(n - 1, 0)
@@ -200,20 +302,20 @@ class Program:
             assert p.coef.size == (n + 1 if n else 0)
         elif choice == 7:
             f.integral()
-            f.integral(self.number(), self.number())
+            f.integral(self.argument(self.number(), f), self.argument(self.number(), f))
         elif choice == 8:
             for part in (f.real(), f.imag(), f.conj()):
                 assert part.coef.size == n
         elif choice == 9:
             f.norm_L2()
-            f.norm_H1(self.number())
-        elif choice == 10:
+            f.norm_H1(self.argument(self.number(), f))
+        elif choice == 10 and n <= CUBIC_LENGTH:
             m = f.colleague()
             assert m.shape == (max(n - 1, 0),) * 2
-        elif choice == 11:
+        elif choice == 11 and n <= CUBIC_LENGTH:
             r = f.roots()
             assert r.ndim == 1 and r.size <= max(n - 1, 0) and r.dtype == float
-        elif choice == 12:
+        elif choice == 12 and n <= CUBIC_LENGTH:
             r = f.extrema()
             assert r.ndim == 1 and r.size <= max(n - 2, 0)
         elif choice == 13:
@@ -221,7 +323,7 @@ class Program:
             power = self.integer(0, 6 if n > 1 else 10**6)
             if n > 1 and power > 6:
                 power = 6
-            g = self.keep(f.pow(power) if self.flag() else f ** power)
+            g = self.keep(f.pow(self.argument(power, f)) if self.flag() else f ** power)
             assert g.coef.size <= max((n - 1) * max(power, 1) + 1, 1)
         elif choice == 14:
             assert f.monomials().shape == (n,)
@@ -229,7 +331,8 @@ class Program:
             order, rows = self.integer(0, 40), self.integer(-3, 80)
             if order > 64 or rows > 2**20:
                 order, rows = 2**62, -1  # nothing between cheap and impossible
-            m = f.product_matrix(order, rows)
+            m = f.product_matrix(self.argument(order, f), self.argument(rows, f))
+            n = f.coef.size  # a callback of the conversions may have trimmed f
             assert m.shape == (n + order + 1 if rows == -1 else rows, order + 1)
         elif choice == 16 and not complex_result:
             N = self.integer(0, 24)
@@ -257,6 +360,7 @@ class Program:
             count = self.integer(-3, 200)
             if count > 10**5:
                 count = -1
+            count = self.argument(count, b)
             p = b.points1(count) if self.flag() else b.points2(count)
             assert p.ndim == 1
         elif choice == 1:

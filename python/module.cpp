@@ -3,6 +3,7 @@
 #include <serix/function>
 
 #include "coef_view.hpp"
+#include "construction.hpp"
 #include "docstrings.hpp"
 #include "evaluation.hpp"
 
@@ -12,6 +13,7 @@
 #include <nanobind/stl/function.h>
 #include <nanobind/stl/vector.h>
 
+#include <atomic>
 #include <complex>
 #include <cstdint>
 
@@ -30,9 +32,12 @@ using Basis1D = Basis<double, double, unsigned long>;
 template <class T>
 void bind_construction(nb::class_<Function<T>> &cls) {
     using F = Function<T>;
-    cls.def(nb::init<const typename F::Sampler &, double, double, int>(), "f"_a, "start"_a, "end"_a,
-            "order"_a = -1, doc::init_sampling)
-        .def(nb::init<double, double, const Vector<T> &>(), "start"_a, "end"_a, "coef"_a, doc::init_coef)
+    cls.def("__init__", [](nb::pointer_and_handle<F> self, const typename F::Sampler &f, double start,
+                           double end, int order) { place(self, F(f, start, end, order)); },
+            "f"_a, "start"_a, "end"_a, "order"_a = -1, doc::init_sampling)
+        .def("__init__", [](nb::pointer_and_handle<F> self, double start, double end, const Vector<T> &coef) {
+            place(self, F(start, end, coef));
+        }, "start"_a, "end"_a, "coef"_a, doc::init_coef)
         .def("__call__", &evaluate<T>, "x"_a, doc::call);
 }
 
@@ -69,6 +74,17 @@ void bind_members(nb::class_<Function<T>> &cls, const char *real_doc, const char
 
 } // namespace serix::python
 
+// nanobind keeps its type records in one place per process. A legacy
+// (shared-GIL) subinterpreter ignores the module's declaration that it
+// supports a single interpreter; the module's exec step would attach those
+// records to that interpreter, and destroying it would leave the first
+// interpreter's types dangling. So the exec step refuses every interpreter
+// but the first that ran it, before nanobind's own exec step touches
+// anything. CPython runs PyInit_* in the main interpreter whoever imports, so
+// the check cannot live there: NB_MODULE's entry point is generated under
+// another name, and the exported PyInit_serix puts the check in front of the
+// exec slot of the module definition it returns.
+#define PyInit_serix nanobind_PyInit_serix
 NB_MODULE(serix, m) {
     using namespace serix::python;
     using serix::Vector;
@@ -84,9 +100,9 @@ NB_MODULE(serix, m) {
     }, doc::complex_constant);
 
     nb::class_<Basis1D>(m, "Basis1D", doc::basis_class)
-        .def("__init__", [](Basis1D *self, std::int32_t order, double start, double end) {
+        .def("__init__", [](nb::pointer_and_handle<Basis1D> self, std::int32_t order, double start, double end) {
             // A signed order is widened with its sign: -1 becomes 2^64 - 1.
-            new (self) Basis1D(static_cast<unsigned long>(static_cast<std::int64_t>(order)), start, end);
+            place(self, Basis1D(static_cast<unsigned long>(static_cast<std::int64_t>(order)), start, end));
         }, "order"_a, "start"_a = -1.0, "end"_a = 1.0, doc::basis_init)
         .def_ro("order", &Basis1D::order, doc::order)
         .def_ro("start", &Basis1D::start, doc::start)
@@ -120,4 +136,38 @@ NB_MODULE(serix, m) {
         .def("__mul__", [](const ComplexFunction &a, const ComplexFunction &b) { return a * b; }, doc::mul)
         .def("__mul__", [](const ComplexFunction &a, const RealFunction &b) { return a * b; }, doc::mul_complex_real);
     bind_members(complex, doc::real_complex, doc::imag_complex, doc::conj_complex);
+}
+#undef PyInit_serix
+
+namespace {
+
+int (*nanobind_exec)(PyObject *) = nullptr;
+// Interpreter ids are never reused, unlike the addresses of their states.
+std::atomic<std::int64_t> first_interpreter{-1};
+
+int exec_in_first_interpreter(PyObject *module) {
+    const std::int64_t here = PyInterpreterState_GetID(PyInterpreterState_Get());
+    std::int64_t loaded_by = -1;
+    if (!first_interpreter.compare_exchange_strong(loaded_by, here) && loaded_by != here) {
+        PyErr_Format(PyExc_ImportError,
+                     "serix is loaded in interpreter %lld of this process already and cannot be loaded "
+                     "in interpreter %lld too: it does not support subinterpreters beside the first "
+                     "interpreter that imported it; use it from that one",
+                     static_cast<long long>(loaded_by), static_cast<long long>(here));
+        return -1;
+    }
+    return nanobind_exec(module);
+}
+
+} // namespace
+
+extern "C" NB_EXPORT PyObject *PyInit_serix(void) {
+    PyObject *definition = nanobind_PyInit_serix();
+    if (definition && !nanobind_exec)
+        for (PyModuleDef_Slot *slot = reinterpret_cast<PyModuleDef *>(definition)->m_slots; slot->slot; ++slot)
+            if (slot->slot == Py_mod_exec) {
+                nanobind_exec = reinterpret_cast<int (*)(PyObject *)>(slot->value);
+                slot->value = reinterpret_cast<void *>(&exec_in_first_interpreter);
+            }
+    return definition;
 }

@@ -136,28 +136,35 @@ def test_workload_leaks_nothing():
     assert LEAK_REPORT not in result.stderr, result.stderr
 
 
+# in_use(): glibc's count of bytes handed out and not yet freed, heap and
+# mmap alike, after a collection.
+HEAP_IN_USE = textwrap.dedent(
+    """
+    import ctypes, gc
+
+    class MallInfo2(ctypes.Structure):
+        _fields_ = [(name, ctypes.c_size_t) for name in (
+            "arena", "ordblks", "smblks", "hblks", "hblkhd",
+            "usmblks", "fsmblks", "uordblks", "fordblks", "keepcost")]
+
+    mallinfo2 = ctypes.CDLL(None).mallinfo2
+    mallinfo2.restype = MallInfo2
+
+    def in_use():
+        gc.collect()
+        info = mallinfo2()
+        return info.uordblks + info.hblkhd
+    """
+)
+
+
 @pytest.mark.skipif(asan_loaded(), reason="ASan's allocator keeps no glibc heap statistics")
 def test_repeated_workload_keeps_its_heap():
     # glibc's count of bytes handed out and not yet freed, heap and mmap
     # alike: a buffer of 4096 doubles left behind per call adds
     # 60 * 32 KiB = 1.9 MiB, eight times the margin given to caches.
-    result = run(WORKLOAD + textwrap.dedent(
+    result = run(WORKLOAD + HEAP_IN_USE + textwrap.dedent(
         """
-        import ctypes
-
-        class MallInfo2(ctypes.Structure):
-            _fields_ = [(name, ctypes.c_size_t) for name in (
-                "arena", "ordblks", "smblks", "hblks", "hblkhd",
-                "usmblks", "fsmblks", "uordblks", "fordblks", "keepcost")]
-
-        mallinfo2 = ctypes.CDLL(None).mallinfo2
-        mallinfo2.restype = MallInfo2
-
-        def in_use():
-            gc.collect()
-            info = mallinfo2()
-            return info.uordblks + info.hblkhd
-
         for _ in range(5):
             once(40, 4096)
         start = in_use()
@@ -165,6 +172,41 @@ def test_repeated_workload_keeps_its_heap():
             once(40, 4096)
         grown = in_use() - start
         assert grown < 256 << 10, f"the heap grew by {grown} bytes"
+        """
+    ))
+    assert result.returncode == 0, result.stderr
+    assert LEAK_REPORT not in result.stderr, result.stderr
+
+
+@pytest.mark.skipif(asan_loaded(), reason="ASan's allocator keeps no glibc heap statistics")
+@pytest.mark.parametrize("cls", ["RealFunction", "ComplexFunction"])
+def test_reentrant_construction_keeps_its_heap(cls):
+    # The order's __index__ initialises the instance before the outer
+    # construction ends, which used to overwrite (and leak) the inner
+    # object's buffer: 300 calls would leave 240 MB behind.
+    result = run(HEAP_IN_USE + textwrap.dedent(
+        f"""
+        import numpy as np
+        import serix
+
+        def reentrant_call():
+            s = serix.{cls}.__new__(serix.{cls})
+            class Order:
+                def __index__(self):
+                    s.__init__(0.0, 1.0, np.arange(100000.0))
+                    return 8
+            try:
+                s.__init__(np.cos, 0.0, 1.0, Order())
+            except TypeError:
+                pass
+
+        for _ in range(10):
+            reentrant_call()
+        start = in_use()
+        for _ in range(300):
+            reentrant_call()
+        grown = in_use() - start
+        assert grown < 1 << 20, f"the heap grew by {{grown}} bytes"
         """
     ))
     assert result.returncode == 0, result.stderr

@@ -6,6 +6,9 @@ methods)."""
 
 import difflib
 import importlib.util
+import subprocess
+import sys
+import textwrap
 import weakref
 from pathlib import Path
 
@@ -60,6 +63,30 @@ class TestModuleAttributes:
         assert failure is not None
         assert failure.type.__name__ == "ImportError"
         assert "serix" in failure.msg and "subinterpreter" in failure.msg
+
+    def test_legacy_subinterpreter_is_refused_and_leaves_the_module_intact(self):
+        # A legacy subinterpreter shares the GIL and does not enforce the
+        # single-interpreter declaration; its import used to rebind the
+        # module's types, so that after its destruction the main
+        # interpreter's series could no longer be returned or built.
+        pytest.importorskip("_interpreters")
+        script = textwrap.dedent(
+            """
+            import _interpreters
+            import numpy as np
+            import serix
+
+            sub = _interpreters.create("legacy")
+            failure = _interpreters.exec(sub, "import serix")
+            _interpreters.destroy(sub)
+            assert failure is not None and failure.type.__name__ == "ImportError", failure
+            assert "subinterpreter" in failure.msg and "serix" in failure.msg, failure.msg
+            assert serix.RealConstant(0.0, 1.0, 3.0).coef.tolist() == [3.0]
+            assert serix.RealFunction(np.cos, 0.0, 1.0).coef.size > 1
+            """
+        )
+        result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+        assert result.returncode == 0, result.stderr
 
 
 class TestRegistration:
