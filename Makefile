@@ -4,7 +4,7 @@ PY     := $(VENV)/bin/python
 STAMP  := $(VENV)/.built
 SOURCES := $(shell find include python cmake -type f) CMakeLists.txt pyproject.toml scripts/setup
 
-.PHONY: test demo build bench clean sanitize fuzz
+.PHONY: test demo build bench clean sanitize fuzz format
 
 # The C++ tests (each header on its own, mathematical facts) build against the
 # headers alone, as a C++ user would; then the Python suite.
@@ -28,6 +28,15 @@ $(STAMP): $(SOURCES)
 
 bench: $(STAMP)
 	$(PY) bench/bench.py
+
+# The layout of the sources: ruff for the Python (pyproject.toml), clang-format
+# for the C++ (.clang-format; Debian's package clang-format).
+FORMATTED_CPP = $(shell git ls-files 'include/serix/*' '*.hpp' '*.cpp')
+
+format: $(STAMP)
+	$(VENV)/bin/ruff format .
+	@command -v clang-format >/dev/null || { echo "clang-format not found: apt-get install clang-format"; exit 1; }
+	clang-format -i $(FORMATTED_CPP)
 
 # The module built with ASan and UBSan (cmake/sanitizers.cmake) in trees of
 # their own: build-sanitize with the default compiler for the whole suite,

@@ -144,9 +144,21 @@ def build_native(directory):
     if compiler is None:
         return None, "no C++ compiler found"
     library = Path(directory, "serix_bench_native.so")
-    command = [compiler, "-O3", "-DNDEBUG", "-ffp-contract=off", "-std=c++17", "-shared", "-fPIC",
-               "-fvisibility=hidden", f"-I{ROOT / 'include'}", *eigen_include(),
-               str(HERE / "native.cpp"), "-o", str(library)]
+    command = [
+        compiler,
+        "-O3",
+        "-DNDEBUG",
+        "-ffp-contract=off",
+        "-std=c++17",
+        "-shared",
+        "-fPIC",
+        "-fvisibility=hidden",
+        f"-I{ROOT / 'include'}",
+        *eigen_include(),
+        str(HERE / "native.cpp"),
+        "-o",
+        str(library),
+    ]
     result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode != 0:
         return None, result.stderr.strip().splitlines()[-1] if result.stderr else "compilation failed"
@@ -158,8 +170,15 @@ def load_native(library):
     native.serix_forward_fft.restype = ctypes.c_double
     native.serix_forward_fft.argtypes = [ctypes.c_void_p, ctypes.c_long]
     native.serix_clenshaw.restype = None
-    native.serix_clenshaw.argtypes = [ctypes.c_void_p, ctypes.c_long, ctypes.c_double, ctypes.c_double,
-                                      ctypes.c_void_p, ctypes.c_long, ctypes.c_void_p]
+    native.serix_clenshaw.argtypes = [
+        ctypes.c_void_p,
+        ctypes.c_long,
+        ctypes.c_double,
+        ctypes.c_double,
+        ctypes.c_void_p,
+        ctypes.c_long,
+        ctypes.c_void_p,
+    ]
     native.serix_roots_stages.restype = None
     native.serix_roots_stages.argtypes = [ctypes.c_void_p, ctypes.c_long, ctypes.c_void_p]
     return native
@@ -171,7 +190,7 @@ def load_native(library):
 def bench_evaluation(report, native, quick, budget):
     rng = np.random.default_rng(1)
     start, end = 0.0, 2.0
-    for m in ([10, 1000, 10**5] if quick else [10, 1000, 10**6]):
+    for m in [10, 1000, 10**5] if quick else [10, 1000, 10**6]:
         x = rng.uniform(start, end, m)
         t = ((x - start) / (end - start)) * 2.0 - 1.0  # NumPy evaluates on the mapped points
         for n in [8, 64, 512, 4096]:
@@ -189,8 +208,20 @@ def bench_evaluation(report, native, quick, budget):
                     kernel = statistics.median(interleaved([lambda: native.serix_clenshaw(*args)], budget / 2)[0])
                     report.kernel[(n, m)] = kernel
                     notes.insert(1, f"kernel alone {format_seconds(kernel)}, {n * m / kernel * 1e-9:.2f} point-coef/ns")
-            report.rows.append(Row("evaluation", "f(x) vs chebval", f"n={n}, m={m:g}", n, s, nm, ratio,
-                                   "; ".join(notes), f"evaluation m={m:g}", m))
+            report.rows.append(
+                Row(
+                    "evaluation",
+                    "f(x) vs chebval",
+                    f"n={n}, m={m:g}",
+                    n,
+                    s,
+                    nm,
+                    ratio,
+                    "; ".join(notes),
+                    f"evaluation m={m:g}",
+                    m,
+                )
+            )
             print(f"  evaluation n={n} m={m}: ratio {ratio:.1f}", flush=True)
 
 
@@ -228,7 +259,9 @@ def time_evaluation(library, quick, budget):
         out = np.empty(m)
         args = (c.ctypes.data, n, start, end, x.ctypes.data, m, out.ctypes.data)
         kernel = statistics.median(interleaved([lambda: native.serix_clenshaw(*args)], budget / 2)[0])
-        cases.append(dict(n=n, m=m, serix=s, numpy=nm, ratio=ratio, kernel=kernel, same=bool(np.array_equal(out, f(x)))))
+        cases.append(
+            dict(n=n, m=m, serix=s, numpy=nm, ratio=ratio, kernel=kernel, same=bool(np.array_equal(out, f(x))))
+        )
     return cases
 
 
@@ -240,16 +273,35 @@ def bench_instruction_sets(report, library, quick, budget):
             missing.append(f"{isa} (the processor lacks {flag})")
             continue
         command = [sys.executable, __file__, "--time-evaluation", str(library), "--budget", str(budget)]
-        run = subprocess.run(command + (["--quick"] if quick else []), env=dict(os.environ, SERIX_ISA=isa),
-                             capture_output=True, text=True, check=True)
+        run = subprocess.run(
+            command + (["--quick"] if quick else []),
+            env=dict(os.environ, SERIX_ISA=isa),
+            capture_output=True,
+            text=True,
+            check=True,
+        )
         for case in json.loads(run.stdout.splitlines()[-1]):
             n, m = case["n"], case["m"]
             report.isa_kernel[(isa, n, m)] = case["kernel"]
-            note = (f"{n * m / case['serix'] * 1e-9:.2f} point-coef/ns; kernel alone {format_seconds(case['kernel'])}, "
-                    f"{n * m / case['kernel'] * 1e-9:.2f} point-coef/ns"
-                    + ("" if case["same"] else "; kernel and f(x) DIFFER"))
-            report.rows.append(Row("instruction sets", f"f(x) vs chebval, SERIX_ISA={isa}", f"n={n}, m={m:g}", n,
-                                   case["serix"], case["numpy"], case["ratio"], note, "", m))
+            note = (
+                f"{n * m / case['serix'] * 1e-9:.2f} point-coef/ns; kernel alone {format_seconds(case['kernel'])}, "
+                f"{n * m / case['kernel'] * 1e-9:.2f} point-coef/ns"
+                + ("" if case["same"] else "; kernel and f(x) DIFFER")
+            )
+            report.rows.append(
+                Row(
+                    "instruction sets",
+                    f"f(x) vs chebval, SERIX_ISA={isa}",
+                    f"n={n}, m={m:g}",
+                    n,
+                    case["serix"],
+                    case["numpy"],
+                    case["ratio"],
+                    note,
+                    "",
+                    m,
+                )
+            )
         print(f"  instruction set {isa} done", flush=True)
     if missing:
         report.extra["instruction sets"] = "Not measured: " + ", ".join(missing) + "."
@@ -295,16 +347,44 @@ def bench_sampling(report, quick, budget):
         built = serix.RealFunction(f, start, end)
         degree = len(built.coef) - 1
         reference = numpy_sampling(f, start, end)
-        check = agreement(built.coef, reference) if len(reference) == len(built.coef) else (
-            f"lengths {len(built.coef)} vs {len(reference)}")
+        check = (
+            agreement(built.coef, reference)
+            if len(reference) == len(built.coef)
+            else (f"lengths {len(built.coef)} vs {len(reference)}")
+        )
         s, nm, ratio = compare(lambda: serix.RealFunction(f, start, end), lambda: numpy_sampling(f, start, end), budget)
-        report.rows.append(Row("sampling", f"automatic order, {name} vs NumPy FFT procedure", f"{degree + 1} coef",
-                               degree + 1, s, nm, ratio, f"diff {check}", "sampling vs NumPy FFT procedure"))
+        report.rows.append(
+            Row(
+                "sampling",
+                f"automatic order, {name} vs NumPy FFT procedure",
+                f"{degree + 1} coef",
+                degree + 1,
+                s,
+                nm,
+                ratio,
+                f"diff {check}",
+                "sampling vs NumPy FFT procedure",
+            )
+        )
         domain = [start, end]
-        s, nm, ratio = compare(lambda: serix.RealFunction(f, start, end),
-                               lambda: cheb.Chebyshev.interpolate(f, degree, domain=domain), budget)
-        report.rows.append(Row("sampling", f"automatic order, {name} vs Chebyshev.interpolate(deg={degree})",
-                               f"{degree + 1} coef", degree + 1, s, nm, ratio, "", "sampling vs Chebyshev.interpolate"))
+        s, nm, ratio = compare(
+            lambda: serix.RealFunction(f, start, end),
+            lambda: cheb.Chebyshev.interpolate(f, degree, domain=domain),
+            budget,
+        )
+        report.rows.append(
+            Row(
+                "sampling",
+                f"automatic order, {name} vs Chebyshev.interpolate(deg={degree})",
+                f"{degree + 1} coef",
+                degree + 1,
+                s,
+                nm,
+                ratio,
+                "",
+                "sampling vs Chebyshev.interpolate",
+            )
+        )
         print(f"  sampling {name}: {degree + 1} coefficients", flush=True)
 
 
@@ -314,14 +394,24 @@ def bench_transform(report, native, budget):
         L = 2 * (2**p - 1)
         v = rng.standard_normal(L)
         address = v.ctypes.data
-        ours, full, real = interleaved([lambda: native.serix_forward_fft(address, L), lambda: np.fft.fft(v),
-                                        lambda: np.fft.rfft(v)], budget)
+        ours, full, real = interleaved(
+            [lambda: native.serix_forward_fft(address, L), lambda: np.fft.fft(v), lambda: np.fft.rfft(v)], budget
+        )
         ratio = statistics.median(f / s for s, f in zip(ours, full))
         ratio_real = statistics.median(r / s for s, r in zip(ours, real))
-        report.rows.append(Row("transform", "sampling transform vs numpy.fft.fft", f"L={L}", L,
-                               statistics.median(ours), statistics.median(full), ratio,
-                               f"numpy.fft.rfft {format_seconds(statistics.median(real))}, rfft / serix {ratio_real:.2f}",
-                               "transform vs numpy.fft.fft"))
+        report.rows.append(
+            Row(
+                "transform",
+                "sampling transform vs numpy.fft.fft",
+                f"L={L}",
+                L,
+                statistics.median(ours),
+                statistics.median(full),
+                ratio,
+                f"numpy.fft.rfft {format_seconds(statistics.median(real))}, rfft / serix {ratio_real:.2f}",
+                "transform vs numpy.fft.fft",
+            )
+        )
     print("  transform done", flush=True)
 
 
@@ -336,22 +426,48 @@ def bench_coefficient_operations(report, quick, budget):
         f, g = serix.RealFunction(start, end, a), serix.RealFunction(start, end, b)
         basis = serix.Basis1D(n - 1, start, end)
         cases = [
-            ("product f*g vs chebmul", lambda: f * g, lambda: cheb.chebmul(a, b),
-             lambda: agreement((f * g).coef, cheb.chebmul(a, b))),
-            ("derivative vs chebder", f.derivative, lambda: cheb.chebder(a, scl=1 / half),
-             lambda: agreement(f.derivative().coef, cheb.chebder(a, scl=1 / half))),
-            ("primitive vs chebint", f.primitive, lambda: cheb.chebint(a, scl=half),
-             lambda: agreement(f.primitive().coef[1:], cheb.chebint(a, scl=half)[1:])),
-            ("integral() vs chebint + chebval", f.integral, lambda: cheb.chebval(1.0, cheb.chebint(a, lbnd=-1, scl=half)),
-             lambda: agreement(f.integral(), cheb.chebval(1.0, cheb.chebint(a, lbnd=-1, scl=half)))),
-            ("monomials vs cheb2poly", f.monomials, lambda: cheb.cheb2poly(a),
-             lambda: agreement(f.monomials(), cheb.cheb2poly(a))),
-            ("Basis1D.eval (1000 points) vs chebvander", lambda: basis.eval(x), lambda: cheb.chebvander(t, n - 1),
-             lambda: agreement(basis.eval(x), cheb.chebvander(t, n - 1))),
+            (
+                "product f*g vs chebmul",
+                lambda: f * g,
+                lambda: cheb.chebmul(a, b),
+                lambda: agreement((f * g).coef, cheb.chebmul(a, b)),
+            ),
+            (
+                "derivative vs chebder",
+                f.derivative,
+                lambda: cheb.chebder(a, scl=1 / half),
+                lambda: agreement(f.derivative().coef, cheb.chebder(a, scl=1 / half)),
+            ),
+            (
+                "primitive vs chebint",
+                f.primitive,
+                lambda: cheb.chebint(a, scl=half),
+                lambda: agreement(f.primitive().coef[1:], cheb.chebint(a, scl=half)[1:]),
+            ),
+            (
+                "integral() vs chebint + chebval",
+                f.integral,
+                lambda: cheb.chebval(1.0, cheb.chebint(a, lbnd=-1, scl=half)),
+                lambda: agreement(f.integral(), cheb.chebval(1.0, cheb.chebint(a, lbnd=-1, scl=half))),
+            ),
+            (
+                "monomials vs cheb2poly",
+                f.monomials,
+                lambda: cheb.cheb2poly(a),
+                lambda: agreement(f.monomials(), cheb.cheb2poly(a)),
+            ),
+            (
+                "Basis1D.eval (1000 points) vs chebvander",
+                lambda: basis.eval(x),
+                lambda: cheb.chebvander(t, n - 1),
+                lambda: agreement(basis.eval(x), cheb.chebvander(t, n - 1)),
+            ),
         ]
         for name, serix_fn, numpy_fn, check in cases:
             s, nm, ratio = compare(serix_fn, numpy_fn, budget)
-            report.rows.append(Row("coefficients", name, f"n={n}", n, s, nm, ratio, f"diff {check()}", name.split(" vs")[0]))
+            report.rows.append(
+                Row("coefficients", name, f"n={n}", n, s, nm, ratio, f"diff {check()}", name.split(" vs")[0])
+            )
         print(f"  coefficient operations n={n} done", flush=True)
 
 
@@ -378,9 +494,19 @@ def bench_inverse(report, budget):
         ours = np.abs(h(y) - x).max()
         theirs = np.abs(cheb.chebval((y - ya) / (yb - ya) * 2.0 - 1.0, d) - x).max()
         s, nm, ratio = compare(lambda: f.inverse(N), lambda: numpy_inverse(c, start, end, N), budget)
-        report.rows.append(Row("inverse", "inverse(N) vs chebfit of x against f(x)", f"N={N}", N + 1, s, nm, ratio,
-                               f"max abs h(f(x)) - x: serix {ours:.1e}, NumPy {theirs:.1e}",
-                               "inverse vs chebfit of x against f(x)"))
+        report.rows.append(
+            Row(
+                "inverse",
+                "inverse(N) vs chebfit of x against f(x)",
+                f"N={N}",
+                N + 1,
+                s,
+                nm,
+                ratio,
+                f"max abs h(f(x)) - x: serix {ours:.1e}, NumPy {theirs:.1e}",
+                "inverse vs chebfit of x against f(x)",
+            )
+        )
         print(f"  inverse N={N}: ratio {ratio:.2f}", flush=True)
 
 
@@ -412,18 +538,39 @@ def bench_roots(report, native, quick, budget, stage_sizes):
         f = serix.RealFunction(-1.0, 1.0, c)
         found = np.sort(f.roots())
         inside = chebroots_in_interval(c)
-        check = agreement(found, inside, scale=1.0) if found.shape == inside.shape else f"{len(found)} vs {len(inside)} roots"
+        check = (
+            agreement(found, inside, scale=1.0)
+            if found.shape == inside.shape
+            else f"{len(found)} vs {len(inside)} roots"
+        )
         s, nm, ratio = compare(f.roots, lambda: cheb.chebroots(c), budget)
-        report.rows.append(Row("roots", f"roots() vs chebroots, {kind}", f"n={n}", n, s, nm, ratio, f"diff {check}",
-                               f"roots vs chebroots ({kind})"))
+        report.rows.append(
+            Row(
+                "roots",
+                f"roots() vs chebroots, {kind}",
+                f"n={n}",
+                n,
+                s,
+                nm,
+                ratio,
+                f"diff {check}",
+                f"roots vs chebroots ({kind})",
+            )
+        )
         print(f"  roots {kind} n={n}: ratio {ratio:.2f}", flush=True)
 
     # Beyond 2048 chebroots takes minutes: serix alone, checked against the known roots.
     long_cases = [
-        ("sin(pi x) on [0, 1000], automatic order", serix.RealFunction(lambda x: np.sin(np.pi * x), 0.0, 1000.0),
-         np.arange(1001.0)),
-        ("sin(3000 x) on [-1, 1], automatic order", serix.RealFunction(lambda x: np.sin(3000 * x), -1.0, 1.0),
-         np.pi / 3000 * np.arange(-954, 955)),
+        (
+            "sin(pi x) on [0, 1000], automatic order",
+            serix.RealFunction(lambda x: np.sin(np.pi * x), 0.0, 1000.0),
+            np.arange(1001.0),
+        ),
+        (
+            "sin(3000 x) on [-1, 1], automatic order",
+            serix.RealFunction(lambda x: np.sin(3000 * x), -1.0, 1.0),
+            np.pi / 3000 * np.arange(-954, 955),
+        ),
         ("random decaying", serix.RealFunction(-1.0, 1.0, decaying_random_series(8192)), None),
     ]
     for name, f, expected in long_cases[:1] if quick else long_cases:
@@ -435,8 +582,18 @@ def bench_roots(report, native, quick, budget, stage_sizes):
         else:
             note = f"{len(found)} roots, expected {len(expected)}"
         s = serix_only(f.roots, budget)
-        report.rows.append(Row("roots", f"roots(), {name}", f"n={len(f.coef)}", len(f.coef), s, math.nan, math.nan,
-                               f"{note}; chebroots not run"))
+        report.rows.append(
+            Row(
+                "roots",
+                f"roots(), {name}",
+                f"n={len(f.coef)}",
+                len(f.coef),
+                s,
+                math.nan,
+                math.nan,
+                f"{note}; chebroots not run",
+            )
+        )
         print(f"  roots {name}: {s:.3f} s", flush=True)
     if native is None:
         return
@@ -445,7 +602,9 @@ def bench_roots(report, native, quick, budget, stage_sizes):
         c = root_test_series(n)
         seconds = np.zeros(4)
         native.serix_roots_stages(c.ctypes.data, n, seconds.ctypes.data)
-        lines.append(f"| {n} | " + " | ".join(format_seconds(v) for v in seconds) + f" | {seconds[3] / seconds.sum():.0%} |")
+        lines.append(
+            f"| {n} | " + " | ".join(format_seconds(v) for v in seconds) + f" | {seconds[3] / seconds.sum():.0%} |"
+        )
     report.extra["roots"] = "\n".join(lines)
 
 
@@ -476,12 +635,17 @@ def machine():
         model = details["model name"]
     family = f" (family {details.get('cpu family', '?')}, model {details.get('model', '?')})" if details else ""
     clock = f", {float(details['cpu MHz']):.0f} MHz reported" if "cpu MHz" in details else ""
-    vector = [flag for flag in ("sse2", "sse4_2", "avx", "avx2", "fma", "avx512f", "avx512dq", "avx512vl")
-              if flag in cpu_flags()]
-    return (f"{model}{family}{clock}; {os.cpu_count()} cores; vector flags {' '.join(vector) or 'none read'}; "
-            f"evaluation runs {os.environ.get('SERIX_ISA') or 'the best of them'} (SERIX_ISA); "
-            f"Python {platform.python_version()}, NumPy {np.__version__}, serix {serix.__version__}; "
-            "OPENBLAS_NUM_THREADS=1")
+    vector = [
+        flag
+        for flag in ("sse2", "sse4_2", "avx", "avx2", "fma", "avx512f", "avx512dq", "avx512vl")
+        if flag in cpu_flags()
+    ]
+    return (
+        f"{model}{family}{clock}; {os.cpu_count()} cores; vector flags {' '.join(vector) or 'none read'}; "
+        f"evaluation runs {os.environ.get('SERIX_ISA') or 'the best of them'} (SERIX_ISA); "
+        f"Python {platform.python_version()}, NumPy {np.__version__}, serix {serix.__version__}; "
+        "OPENBLAS_NUM_THREADS=1"
+    )
 
 
 SECTIONS = [
@@ -490,10 +654,16 @@ SECTIONS = [
     ("sampling", "Construction by sampling, automatic order"),
     ("transform", "The sampling transform alone, at the automatic lengths L = 2 (2^p - 1)"),
     ("coefficients", "Operations on coefficients (random coefficients, interval [0, 3])"),
-    ("roots", "Roots (degree-n interpolant of sin(wx) + cos(0.3wx)/2, w = n/2; random coefficients decaying by "
-              "e^-5; long sampled series)"),
-    ("inverse", "Functional inverse of tanh on [-2, 2] (46 coefficients) against a NumPy route: chebfit of x "
-                "against f(x) at 2 (N + 1) Chebyshev points"),
+    (
+        "roots",
+        "Roots (degree-n interpolant of sin(wx) + cos(0.3wx)/2, w = n/2; random coefficients decaying by "
+        "e^-5; long sampled series)",
+    ),
+    (
+        "inverse",
+        "Functional inverse of tanh on [-2, 2] (46 coefficients) against a NumPy route: chebfit of x "
+        "against f(x) at 2 (N + 1) Chebyshev points",
+    ),
 ]
 
 
@@ -505,32 +675,80 @@ def targets(rows, kernel, isa_kernel):
 
     big = 10**6
     goals = [
-        ("evaluation n=512, m=1e6: numpy / serix", 10.0, "x",
-         [r.ratio for r in select("evaluation", lambda r: r.size == 512 and r.points == big)]),
-        ("evaluation, small sizes (n <= 64, m <= 1000): worst numpy / serix", 10.0, "x",
-         [r.ratio for r in select("evaluation", lambda r: r.size <= 64 and r.points <= 1000)]),
-        ("evaluation throughput, n >= 64, m = 1e6: worst point-coefficients per ns", 3.0, "",
-         [r.size * r.points / r.serix_s * 1e-9 for r in select("evaluation", lambda r: r.size >= 64 and r.points == big)]),
-        ("the same, evaluation kernel alone (no binding copies): worst point-coefficients per ns", 3.0, "",
-         [n * m / seconds * 1e-9 for (n, m), seconds in kernel.items() if n >= 64 and m == big]),
-        ("evaluation kernel alone with AVX2, n >= 64, m = 1e6: worst point-coefficients per ns", 8.0, "",
-         [n * m / seconds * 1e-9 for (isa, n, m), seconds in isa_kernel.items()
-          if isa == "avx2" and n >= 64 and m == big]),
-        ("transform at every automatic length: worst numpy.fft.fft / serix", 1.0, "x",
-         [r.ratio for r in select("transform")]),
-        ("sampling construction: worst NumPy FFT procedure / serix", 0.5, "x",
-         [r.ratio for r in select("sampling", lambda r: "FFT procedure" in r.operation)]),
-        ("roots up to n = 1024: worst chebroots / serix", 1 / 1.5, "x",
-         [r.ratio for r in select("roots", lambda r: r.size <= 1024 and not math.isnan(r.ratio))]),
-        ("roots of random decaying coefficients, n = 1024 and 2048: worst chebroots / serix", 10.0, "x",
-         [r.ratio for r in select("roots", lambda r: "random" in r.operation and not math.isnan(r.ratio))]),
+        (
+            "evaluation n=512, m=1e6: numpy / serix",
+            10.0,
+            "x",
+            [r.ratio for r in select("evaluation", lambda r: r.size == 512 and r.points == big)],
+        ),
+        (
+            "evaluation, small sizes (n <= 64, m <= 1000): worst numpy / serix",
+            10.0,
+            "x",
+            [r.ratio for r in select("evaluation", lambda r: r.size <= 64 and r.points <= 1000)],
+        ),
+        (
+            "evaluation throughput, n >= 64, m = 1e6: worst point-coefficients per ns",
+            3.0,
+            "",
+            [
+                r.size * r.points / r.serix_s * 1e-9
+                for r in select("evaluation", lambda r: r.size >= 64 and r.points == big)
+            ],
+        ),
+        (
+            "the same, evaluation kernel alone (no binding copies): worst point-coefficients per ns",
+            3.0,
+            "",
+            [n * m / seconds * 1e-9 for (n, m), seconds in kernel.items() if n >= 64 and m == big],
+        ),
+        (
+            "evaluation kernel alone with AVX2, n >= 64, m = 1e6: worst point-coefficients per ns",
+            8.0,
+            "",
+            [
+                n * m / seconds * 1e-9
+                for (isa, n, m), seconds in isa_kernel.items()
+                if isa == "avx2" and n >= 64 and m == big
+            ],
+        ),
+        (
+            "transform at every automatic length: worst numpy.fft.fft / serix",
+            1.0,
+            "x",
+            [r.ratio for r in select("transform")],
+        ),
+        (
+            "sampling construction: worst NumPy FFT procedure / serix",
+            0.5,
+            "x",
+            [r.ratio for r in select("sampling", lambda r: "FFT procedure" in r.operation)],
+        ),
+        (
+            "roots up to n = 1024: worst chebroots / serix",
+            1 / 1.5,
+            "x",
+            [r.ratio for r in select("roots", lambda r: r.size <= 1024 and not math.isnan(r.ratio))],
+        ),
+        (
+            "roots of random decaying coefficients, n = 1024 and 2048: worst chebroots / serix",
+            10.0,
+            "x",
+            [r.ratio for r in select("roots", lambda r: "random" in r.operation and not math.isnan(r.ratio))],
+        ),
     ]
     # Goals on seconds: at most the goal.
     ceilings = [
-        ("roots of sin(pi x) on [0, 1000], automatic order: seconds", 0.1,
-         [r.serix_s for r in select("roots", lambda r: "sin(pi x)" in r.operation)]),
-        ("roots at n = 8192 (sin(3000 x), random decaying): worst seconds", 1.0,
-         [r.serix_s for r in select("roots", lambda r: r.size >= 8191)]),
+        (
+            "roots of sin(pi x) on [0, 1000], automatic order: seconds",
+            0.1,
+            [r.serix_s for r in select("roots", lambda r: "sin(pi x)" in r.operation)],
+        ),
+        (
+            "roots at n = 8192 (sin(3000 x), random decaying): worst seconds",
+            1.0,
+            [r.serix_s for r in select("roots", lambda r: r.size >= 8191)],
+        ),
     ]
     out = ["| target | worst measured | goal | |", "|---|---|---|---|"]
     for text, goal, unit, values in goals:
@@ -570,22 +788,36 @@ def write_results(report, path, elapsed, native_note):
         rows = [r for r in report.rows if r.section == section]
         if not rows:
             continue
-        out += ["", f"## {title}", "", "| operation | sizes | serix | numpy | numpy / serix | note |",
-                "|---|---|---|---|---|---|"]
+        out += [
+            "",
+            f"## {title}",
+            "",
+            "| operation | sizes | serix | numpy | numpy / serix | note |",
+            "|---|---|---|---|---|---|",
+        ]
         for r in rows:
-            out.append(f"| {r.operation} | {r.sizes} | {format_seconds(r.serix_s)} | {format_seconds(r.numpy_s)} | "
-                       f"{r.ratio:.2f} | {r.note} |")
+            out.append(
+                f"| {r.operation} | {r.sizes} | {format_seconds(r.serix_s)} | {format_seconds(r.numpy_s)} | "
+                f"{r.ratio:.2f} | {r.note} |"
+            )
         if section == "transform" and native_note:
             out += ["", f"Not measured: {native_note}."]
         if section == "transform":
-            out += ["", "The library's transform is timed through `bench/native.cpp`, compiled with the module's "
-                    "flags and called with ctypes in the same process."]
+            out += [
+                "",
+                "The library's transform is timed through `bench/native.cpp`, compiled with the module's "
+                "flags and called with ctypes in the same process.",
+            ]
         if section == "instruction sets" and section in report.extra:
             out += ["", report.extra[section]]
         elif section in report.extra:
-            out += ["", "Where the time of one eigenproblem goes (a piece of at most 64 coefficients, or a whole "
-                    "series that short; stages as EigenSolver runs them, eigenvectors off):", "",
-                    report.extra[section]]
+            out += [
+                "",
+                "Where the time of one eigenproblem goes (a piece of at most 64 coefficients, or a whole "
+                "series that short; stages as EigenSolver runs them, eigenvectors off):",
+                "",
+                report.extra[section],
+            ]
     path.write_text("\n".join(out) + "\n")
 
 
@@ -604,8 +836,13 @@ def plot(report, path):
     markers = "osD^v<>ph*"
     for index, (name, points) in enumerate(series.items()):
         points.sort()
-        ax.plot([p[0] for p in points], [p[1] for p in points], marker=markers[index % len(markers)],
-                color=colours[index % len(colours)], label=name)
+        ax.plot(
+            [p[0] for p in points],
+            [p[1] for p in points],
+            marker=markers[index % len(markers)],
+            color=colours[index % len(colours)],
+            label=name,
+        )
     ax.axhline(1.0, color="black", linewidth=0.8)
     ax.set_xscale("log")
     ax.set_yscale("log")
@@ -622,9 +859,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="smaller sizes and budgets, for a smoke run")
     parser.add_argument("--output", type=Path, default=HERE, help="directory for RESULTS.md and speedup.png")
-    parser.add_argument("--roots-stages", type=int, nargs="*", metavar="N",
-                        help="degrees at which to time the stages of one colleague eigenproblem "
-                             "(default 32 63; 2048 takes several minutes)")
+    parser.add_argument(
+        "--roots-stages",
+        type=int,
+        nargs="*",
+        metavar="N",
+        help="degrees at which to time the stages of one colleague eigenproblem "
+        "(default 32 63; 2048 takes several minutes)",
+    )
     parser.add_argument("--time-evaluation", type=Path, metavar="LIBRARY", help=argparse.SUPPRESS)
     parser.add_argument("--budget", type=float, help=argparse.SUPPRESS)
     args = parser.parse_args()

@@ -38,7 +38,8 @@ __attribute__((visibility("default"))) void serix_clenshaw(const double *c, long
 /// runs them.
 __attribute__((visibility("default"))) void serix_roots_stages(const double *c, long n, double *seconds) {
     using Matrix = serix::Matrix<double>;
-    const serix::Function<double> f(-1.0, 1.0, serix::Vector<double>(Eigen::Map<const serix::Vector<double>>(c, n + 1)));
+    const serix::Function<double> f(-1.0, 1.0,
+                                    serix::Vector<double>(Eigen::Map<const serix::Vector<double>>(c, n + 1)));
     auto start = std::chrono::steady_clock::now();
     Matrix B = f.colleague();
     seconds[0] = seconds_since(start);

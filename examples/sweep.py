@@ -74,13 +74,15 @@ def local_cluster(workers: int):
     interpreter lock throughout), reachable on the loopback interface only."""
     import distributed
 
-    return distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                    host="127.0.0.1", dashboard_address=None)
+    return distributed.LocalCluster(
+        n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1", dashboard_address=None
+    )
 
 
 def same_results(a: list[Result], b: list[Result]) -> bool:
     return len(a) == len(b) and all(
-        ra.tobytes() == rb.tobytes() and xa == xb and va == vb for (ra, xa, va), (rb, xb, vb) in zip(a, b))
+        ra.tobytes() == rb.tobytes() and xa == xb and va == vb for (ra, xa, va), (rb, xb, vb) in zip(a, b)
+    )
 
 
 def main() -> int:
@@ -95,8 +97,10 @@ def main() -> int:
     began = time.perf_counter()
     messages = [as_message(family(p)) for p in np.linspace(1.0, 60.0, args.count)]
     built = time.perf_counter() - began
-    print(f"{args.count} functions sampled in {built:.2f} s (lengths {min(len(m[2]) for m in messages)} "
-          f"to {max(len(m[2]) for m in messages)})")
+    print(
+        f"{args.count} functions sampled in {built:.2f} s (lengths {min(len(m[2]) for m in messages)} "
+        f"to {max(len(m[2]) for m in messages)})"
+    )
 
     began = time.perf_counter()
     serial = sweep_serially(messages)
@@ -112,8 +116,10 @@ def main() -> int:
         seconds = time.perf_counter() - began
     if cluster is not None:
         cluster.close()
-    print(f"dask, {workers} workers: {seconds:.2f} s, {args.count / seconds:.0f} functions/s, "
-          f"speed-up {serial_seconds / seconds:.2f}x")
+    print(
+        f"dask, {workers} workers: {seconds:.2f} s, {args.count / seconds:.0f} functions/s, "
+        f"speed-up {serial_seconds / seconds:.2f}x"
+    )
     roots = sum(len(r[0]) for r in serial)
     peak = max(serial, key=lambda r: r[2])
     print(f"{roots} roots in all; the largest maximum, {peak[2]:.15g}, is at x = {peak[1]:.15g}")

@@ -136,8 +136,10 @@ def roots_and_extrema(f: RealFunction) -> tuple[Points, Points]:
     roots = roots[roots > 1e-12]
     exact = wavy_roots()
     exact = exact[exact > 0.0]
-    print(f"  {roots.size} interior roots (eigenvalues of the {f.coef.size - 1}x{f.coef.size - 1}"
-          f" colleague matrix); {exact.size} from the closed form")
+    print(
+        f"  {roots.size} interior roots (eigenvalues of the {f.coef.size - 1}x{f.coef.size - 1}"
+        f" colleague matrix); {exact.size} from the closed form"
+    )
     if roots.size != exact.size:
         raise SystemExit(f"found {roots.size} roots, expected {exact.size}")
     for found, known in list(zip(roots, exact))[:4]:
@@ -145,8 +147,10 @@ def roots_and_extrema(f: RealFunction) -> tuple[Points, Points]:
     check_max("all roots against the closed form", roots, exact, 1e-12)
     extrema = np.sort(f.extrema())
     polished = newton(extrema)
-    print(f"  {extrema.size} extrema; Newton's method on the exact derivative moves them by at most"
-          f" {np.max(np.abs(polished - extrema)):.1e}")
+    print(
+        f"  {extrema.size} extrema; Newton's method on the exact derivative moves them by at most"
+        f" {np.max(np.abs(polished - extrema)):.1e}"
+    )
     for found, known in list(zip(extrema, polished))[:3]:
         check("extremum", found, known, 1e-11)
     check_max("all extrema against Newton's", extrema, polished, 1e-11)
@@ -219,8 +223,9 @@ def picture(f: RealFunction, roots: Points, extrema: Points, path: Path) -> None
     middle.axhline(0.0, color="grey", linewidth=0.5)
     middle.set_title("Its derivative f'(x)")
     bottom.semilogy(np.abs(f.coef) + 1e-300, ".", color="tab:blue", markersize=3)
-    bottom.axhline(1e-14 * np.abs(f.coef).max(), color="grey", linestyle="--", linewidth=0.8,
-                   label="relative tolerance 1e-14")
+    bottom.axhline(
+        1e-14 * np.abs(f.coef).max(), color="grey", linestyle="--", linewidth=0.8, label="relative tolerance 1e-14"
+    )
     bottom.legend(fontsize=8)
     bottom.set_title(f"|Chebyshev coefficients|: {f.coef.size} of them, then the tail is negligible")
     bottom.set_xlabel("k")

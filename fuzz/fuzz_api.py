@@ -35,12 +35,42 @@ import serix
 
 R, C, B = serix.RealFunction, serix.ComplexFunction, serix.Basis1D
 
-SPECIAL_FLOATS = [0.0, -0.0, 1.0, -1.0, 0.5, 2.0, np.pi, 1e-300, 5e-324, 1e300, 1.7976931348623157e308,
-                  np.inf, -np.inf, np.nan]
+SPECIAL_FLOATS = [
+    0.0,
+    -0.0,
+    1.0,
+    -1.0,
+    0.5,
+    2.0,
+    np.pi,
+    1e-300,
+    5e-324,
+    1e300,
+    1.7976931348623157e308,
+    np.inf,
+    -np.inf,
+    np.nan,
+]
 # Orders and counts at the edges of the int32 / uint64 conversions, and
 # values the library refuses before it allocates anything.
-EDGE_INTS = [-(2**64), -(2**63), -(2**31) - 1, -(2**31), -2, -1, 0, 1, 2, 3, 2**31 - 1, 2**31, 2**62,
-             2**63, 2**64 - 1, 2**64]
+EDGE_INTS = [
+    -(2**64),
+    -(2**63),
+    -(2**31) - 1,
+    -(2**31),
+    -2,
+    -1,
+    0,
+    1,
+    2,
+    3,
+    2**31 - 1,
+    2**31,
+    2**62,
+    2**63,
+    2**64 - 1,
+    2**64,
+]
 MAX_LENGTH = 48
 # The eigenvalue problems (colleague matrix, roots, extrema) cost n^3: at 190
 # coefficients one takes 85 s in the coverage-instrumented build (0.4 s plain).
@@ -323,7 +353,7 @@ class Program:
             power = self.integer(0, 6 if n > 1 else 10**6)
             if n > 1 and power > 6:
                 power = 6
-            g = self.keep(f.pow(self.argument(power, f)) if self.flag() else f ** power)
+            g = self.keep(f.pow(self.argument(power, f)) if self.flag() else f**power)
             assert g.coef.size <= max((n - 1) * max(power, 1) + 1, 1)
         elif choice == 14:
             assert f.monomials().shape == (n,)

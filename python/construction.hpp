@@ -19,11 +19,10 @@ namespace nb = nanobind;
 template <class T>
 void place(nb::pointer_and_handle<T> self, T &&built) {
     if (nb::inst_ready(self.h))
-        throw nb::type_error(
-            (std::string(nb::type_name(self.h.type()).c_str()) +
-             " was initialised while it was being constructed (a callback called __init__ on the "
-             "same object); it keeps the state that the inner call gave it")
-                .c_str());
+        throw nb::type_error((std::string(nb::type_name(self.h.type()).c_str()) +
+                              " was initialised while it was being constructed (a callback called __init__ on the "
+                              "same object); it keeps the state that the inner call gave it")
+                                 .c_str());
     new (self.p) T(std::move(built));
 }
 

@@ -103,7 +103,8 @@ the first kind.
 
 Returns:
     The square differentiation matrix.)";
-inline constexpr const char *projection_matrix = R"(The projection matrix, or Gram matrix, for the Chebyshev polynomials of the
+inline constexpr const char *projection_matrix =
+    R"(The projection matrix, or Gram matrix, for the Chebyshev polynomials of the
 first kind.
 
 Returns:

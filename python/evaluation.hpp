@@ -66,9 +66,7 @@ Values<T> empty_values(std::size_t m, Fill fill) {
 /// f(x) for a series f and a vector of points.
 template <class T>
 Values<T> evaluate(const Function<T> &f, Points x) {
-    return empty_values<T>(x.size, [&](T *out) {
-        f.evaluate(x.data, static_cast<Eigen::Index>(x.size), out);
-    });
+    return empty_values<T>(x.size, [&](T *out) { f.evaluate(x.data, static_cast<Eigen::Index>(x.size), out); });
 }
 
 } // namespace serix::python

@@ -32,19 +32,24 @@ using Basis1D = Basis<double, double, unsigned long>;
 template <class T>
 void bind_construction(nb::class_<Function<T>> &cls) {
     using F = Function<T>;
-    cls.def("__init__", [](nb::pointer_and_handle<F> self, const typename F::Sampler &f, double start,
-                           double end, int order) { place(self, F(f, start, end, order)); },
-            "f"_a, "start"_a, "end"_a, "order"_a = -1, doc::init_sampling)
-        .def("__init__", [](nb::pointer_and_handle<F> self, double start, double end, const Vector<T> &coef) {
-            place(self, F(start, end, coef));
-        }, "start"_a, "end"_a, "coef"_a, doc::init_coef)
+    cls.def(
+           "__init__",
+           [](nb::pointer_and_handle<F> self, const typename F::Sampler &f, double start, double end, int order) {
+               place(self, F(f, start, end, order));
+           },
+           "f"_a, "start"_a, "end"_a, "order"_a = -1, doc::init_sampling)
+        .def(
+            "__init__",
+            [](nb::pointer_and_handle<F> self, double start, double end, const Vector<T> &coef) {
+                place(self, F(start, end, coef));
+            },
+            "start"_a, "end"_a, "coef"_a, doc::init_coef)
         .def("__call__", &evaluate<T>, "x"_a, doc::call);
 }
 
 /// The members that both series classes share, from `start` on.
 template <class T>
-void bind_members(nb::class_<Function<T>> &cls, const char *real_doc, const char *imag_doc,
-                  const char *conj_doc) {
+void bind_members(nb::class_<Function<T>> &cls, const char *real_doc, const char *imag_doc, const char *conj_doc) {
     using F = Function<T>;
     cls.def_ro("start", &F::start, doc::start)
         .def_ro("end", &F::end, doc::end)
@@ -92,18 +97,25 @@ NB_MODULE(serix, m) {
     m.doc() = doc::module;
     m.attr("__version__") = SERIX_VERSION;
 
-    m.def("RealConstant", [](double xmin, double xmax, double c) {
-        return RealFunction(xmin, xmax, Vector<Real>::Constant(1, c));
-    }, doc::real_constant);
-    m.def("ComplexConstant", [](double xmin, double xmax, Complex c) {
-        return ComplexFunction(xmin, xmax, Vector<Complex>::Constant(1, c));
-    }, doc::complex_constant);
+    m.def(
+        "RealConstant",
+        [](double xmin, double xmax, double c) { return RealFunction(xmin, xmax, Vector<Real>::Constant(1, c)); },
+        doc::real_constant);
+    m.def(
+        "ComplexConstant",
+        [](double xmin, double xmax, Complex c) {
+            return ComplexFunction(xmin, xmax, Vector<Complex>::Constant(1, c));
+        },
+        doc::complex_constant);
 
     nb::class_<Basis1D>(m, "Basis1D", doc::basis_class)
-        .def("__init__", [](nb::pointer_and_handle<Basis1D> self, std::int32_t order, double start, double end) {
-            // A signed order is widened with its sign: -1 becomes 2^64 - 1.
-            place(self, Basis1D(static_cast<unsigned long>(static_cast<std::int64_t>(order)), start, end));
-        }, "order"_a, "start"_a = -1.0, "end"_a = 1.0, doc::basis_init)
+        .def(
+            "__init__",
+            [](nb::pointer_and_handle<Basis1D> self, std::int32_t order, double start, double end) {
+                // A signed order is widened with its sign: -1 becomes 2^64 - 1.
+                place(self, Basis1D(static_cast<unsigned long>(static_cast<std::int64_t>(order)), start, end));
+            },
+            "order"_a, "start"_a = -1.0, "end"_a = 1.0, doc::basis_init)
         .def_ro("order", &Basis1D::order, doc::order)
         .def_ro("start", &Basis1D::start, doc::start)
         .def_ro("end", &Basis1D::end, doc::end)
@@ -119,22 +131,35 @@ NB_MODULE(serix, m) {
 
     nb::class_<RealFunction> real(m, "RealFunction", doc::real_function_class);
     bind_construction(real);
-    real.def("__add__", [](const RealFunction &a, const RealFunction &b) { return a + b; }, doc::add)
-        .def("__add__", [](const RealFunction &a, const ComplexFunction &b) { return a + b; }, doc::add_real_complex)
-        .def("__sub__", [](const RealFunction &a, const RealFunction &b) { return a - b; }, doc::sub)
-        .def("__sub__", [](const RealFunction &a, const ComplexFunction &b) { return a - b; }, doc::sub_real_complex)
-        .def("__mul__", [](const RealFunction &a, const RealFunction &b) { return a * b; }, doc::mul)
-        .def("__mul__", [](const RealFunction &a, const ComplexFunction &b) { return a * b; }, doc::mul_real_complex);
+    real.def(
+            "__add__", [](const RealFunction &a, const RealFunction &b) { return a + b; }, doc::add)
+        .def(
+            "__add__", [](const RealFunction &a, const ComplexFunction &b) { return a + b; }, doc::add_real_complex)
+        .def(
+            "__sub__", [](const RealFunction &a, const RealFunction &b) { return a - b; }, doc::sub)
+        .def(
+            "__sub__", [](const RealFunction &a, const ComplexFunction &b) { return a - b; }, doc::sub_real_complex)
+        .def(
+            "__mul__", [](const RealFunction &a, const RealFunction &b) { return a * b; }, doc::mul)
+        .def(
+            "__mul__", [](const RealFunction &a, const ComplexFunction &b) { return a * b; }, doc::mul_real_complex);
     bind_members(real, doc::real_real, doc::imag_real, doc::conj_real);
 
     nb::class_<ComplexFunction> complex(m, "ComplexFunction", doc::complex_function_class);
     bind_construction(complex);
-    complex.def("__add__", [](const ComplexFunction &a, const RealFunction &b) { return a + b; }, doc::add_complex_real)
-        .def("__add__", [](const ComplexFunction &a, const ComplexFunction &b) { return a + b; }, doc::add)
-        .def("__sub__", [](const ComplexFunction &a, const RealFunction &b) { return a - b; }, doc::sub_complex_real)
-        .def("__sub__", [](const ComplexFunction &a, const ComplexFunction &b) { return a - b; }, doc::sub)
-        .def("__mul__", [](const ComplexFunction &a, const ComplexFunction &b) { return a * b; }, doc::mul)
-        .def("__mul__", [](const ComplexFunction &a, const RealFunction &b) { return a * b; }, doc::mul_complex_real);
+    complex
+        .def(
+            "__add__", [](const ComplexFunction &a, const RealFunction &b) { return a + b; }, doc::add_complex_real)
+        .def(
+            "__add__", [](const ComplexFunction &a, const ComplexFunction &b) { return a + b; }, doc::add)
+        .def(
+            "__sub__", [](const ComplexFunction &a, const RealFunction &b) { return a - b; }, doc::sub_complex_real)
+        .def(
+            "__sub__", [](const ComplexFunction &a, const ComplexFunction &b) { return a - b; }, doc::sub)
+        .def(
+            "__mul__", [](const ComplexFunction &a, const ComplexFunction &b) { return a * b; }, doc::mul)
+        .def(
+            "__mul__", [](const ComplexFunction &a, const RealFunction &b) { return a * b; }, doc::mul_complex_real);
     bind_members(complex, doc::real_complex, doc::imag_complex, doc::conj_complex);
 }
 #undef PyInit_serix

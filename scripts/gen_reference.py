@@ -94,9 +94,20 @@ def render() -> str:
 def write_stub(path: Path) -> None:
     """The stub exactly as the build writes it (see nanobind_add_stub in CMakeLists.txt)."""
     subprocess.run(
-        [sys.executable, "-m", "nanobind.stubgen", "-q", "-m", "serix",
-         "-p", str(ROOT / "cmake" / "stubgen-patterns.txt"), "-o", str(path)],
-        check=True)
+        [
+            sys.executable,
+            "-m",
+            "nanobind.stubgen",
+            "-q",
+            "-m",
+            "serix",
+            "-p",
+            str(ROOT / "cmake" / "stubgen-patterns.txt"),
+            "-o",
+            str(path),
+        ],
+        check=True,
+    )
 
 
 def main() -> None:

@@ -59,7 +59,8 @@ def assert_within(actual, expected, tol):
         i = tuple(int(j) for j in np.unravel_index(np.argmax(excess), excess.shape))
         raise AssertionError(
             f"{failed.sum()} of {failed.size} entries beyond the tolerance; worst at {i}: "
-            f"got {actual[i].item()!r}, expected {expected[i].item()!r}, error {error[i]:.3g} > {tol[i]:.3g}")
+            f"got {actual[i].item()!r}, expected {expected[i].item()!r}, error {error[i]:.3g} > {tol[i]:.3g}"
+        )
 
 
 def churn_heap(length, count=200):

@@ -163,6 +163,7 @@ class TestPoints2:
         x = Basis1D(order, 0.0, 1.0).points2(num_points)
         assert x.shape == (0,) and x.dtype == np.float64
 
+
 def recurrence_tolerance(order, expected):
     """The three-term recurrence loses about an ulp of each column's largest
     value per step; columns that are exactly zero get no tolerance."""

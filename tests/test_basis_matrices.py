@@ -165,7 +165,9 @@ class TestProjectionMatrix:
     @pytest.mark.parametrize("order", ORDERS)
     def test_length_four_is_twice_the_reference(self, order):
         # The half-length is a power of two, so the scaling is exact.
-        np.testing.assert_array_equal(Basis1D(order, 0.0, 4.0).projection_matrix(), 2 * Basis1D(order).projection_matrix())
+        np.testing.assert_array_equal(
+            Basis1D(order, 0.0, 4.0).projection_matrix(), 2 * Basis1D(order).projection_matrix()
+        )
 
     @pytest.mark.parametrize("order", [0] + ORDERS)
     @pytest.mark.parametrize("start, end", INTERVALS)

@@ -40,7 +40,11 @@ class TestOverloadResolution:
         "make, expected",
         [
             pytest.param(lambda: RealFunction(0, 1, np.array([1, 2])), np.array([1.0, 2.0]), id="real-from-ints"),
-            pytest.param(lambda: ComplexFunction(0, 1, np.array([1.0, 2.0])), np.array([1 + 0j, 2 + 0j]), id="complex-from-floats"),
+            pytest.param(
+                lambda: ComplexFunction(0, 1, np.array([1.0, 2.0])),
+                np.array([1 + 0j, 2 + 0j]),
+                id="complex-from-floats",
+            ),
         ],
     )
     def test_coefficient_constructor_in_converting_pass(self, make, expected):

@@ -25,8 +25,9 @@ TOOLS = Path(sysconfig.get_path("scripts"))
 
 def cmake(*args: str | Path, cwd: Path) -> subprocess.CompletedProcess[str]:
     env = dict(os.environ, PATH=f"{TOOLS}{os.pathsep}{os.environ.get('PATH', '')}")
-    return subprocess.run([TOOLS / "cmake", *map(str, args)], cwd=cwd, env=env,
-                          capture_output=True, text=True, timeout=900)
+    return subprocess.run(
+        [TOOLS / "cmake", *map(str, args)], cwd=cwd, env=env, capture_output=True, text=True, timeout=900
+    )
 
 
 def configure(source: Path, build: Path, *options: str) -> subprocess.CompletedProcess[str]:
@@ -60,8 +61,7 @@ def example_output(prefix: Path) -> dict[str, list[str]]:
 
 def test_installed_tree(prefix: Path) -> None:
     config = prefix / "share" / "cmake" / "serix"
-    assert {p.name for p in config.iterdir()} == {
-        "serixConfig.cmake", "serixConfigVersion.cmake", "serixTargets.cmake"}
+    assert {p.name for p in config.iterdir()} == {"serixConfig.cmake", "serixConfigVersion.cmake", "serixTargets.cmake"}
     assert (prefix / "include" / "serix" / "function").is_file()
     assert (prefix / "include" / "serix" / "basis").is_file()
     installed = {p.relative_to(prefix / "include") for p in (prefix / "include").rglob("*") if p.is_file()}
@@ -74,14 +74,18 @@ def test_installed_configuration_does_not_point_into_the_source_tree(prefix: Pat
         assert str(ROOT) not in path.read_text(), path.name
 
 
-@pytest.mark.parametrize(("request_version", "found"), [
-    pytest.param("1.0", True, id="same-major"),
-    pytest.param("2", False, id="newer-major"),
-])
+@pytest.mark.parametrize(
+    ("request_version", "found"),
+    [
+        pytest.param("1.0", True, id="same-major"),
+        pytest.param("2", False, id="newer-major"),
+    ],
+)
 def test_version_check(prefix: Path, tmp_path: Path, request_version: str, found: bool) -> None:
     (tmp_path / "CMakeLists.txt").write_text(
         "cmake_minimum_required(VERSION 3.18)\nproject(probe LANGUAGES CXX)\n"
-        f"find_package(serix {request_version} REQUIRED)\n")
+        f"find_package(serix {request_version} REQUIRED)\n"
+    )
     run = configure(tmp_path, tmp_path / "build", f"-DCMAKE_PREFIX_PATH={prefix}")
     assert (run.returncode == 0) == found, run.stdout + run.stderr
 

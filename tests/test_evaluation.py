@@ -125,8 +125,17 @@ class TestExactValues:
     @pytest.mark.parametrize(
         "coef, start, end, x, expected",
         [
-            pytest.param([0.0, 0.0, 1.0], -1.0, 1.0, [-1.0, -0.5, 0.0, 0.5, 1.0, 3.0], [1.0, -0.5, -1.0, -0.5, 1.0, 17.0], id="T2"),
-            pytest.param([0.0, 0.0, 0.0, 1.0], -1.0, 1.0, [-1.0, 0.0, 0.5, 1.0, 2.0], [-1.0, 0.0, -1.0, 1.0, 26.0], id="T3"),
+            pytest.param(
+                [0.0, 0.0, 1.0],
+                -1.0,
+                1.0,
+                [-1.0, -0.5, 0.0, 0.5, 1.0, 3.0],
+                [1.0, -0.5, -1.0, -0.5, 1.0, 17.0],
+                id="T2",
+            ),
+            pytest.param(
+                [0.0, 0.0, 0.0, 1.0], -1.0, 1.0, [-1.0, 0.0, 0.5, 1.0, 2.0], [-1.0, 0.0, -1.0, 1.0, 26.0], id="T3"
+            ),
             pytest.param([3.0, 2.0], -1.0, 1.0, [-1.0, 0.25, 1.0], [1.0, 3.5, 5.0], id="linear"),
             pytest.param([3.0, 2.0], 0.0, 2.0, [0.0, 1.0, 2.0], [1.0, 3.0, 5.0], id="linear-shifted"),
             pytest.param([1.0, 2.0, 3.0, 4.0], 0.0, 4.0, [0.0, 4.0], [-2.0, 10.0], id="ends-alternate-and-sum"),
@@ -321,13 +330,15 @@ def run_with_instruction_set(isa, script, *args):
     """`script` in a fresh interpreter that imports this serix, with SERIX_ISA=isa."""
     env = dict(os.environ, SERIX_ISA=isa)
     env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(serix.__file__), env.get("PYTHONPATH", "")])
-    return subprocess.run([sys.executable, "-c", script, *map(str, args)], env=env, capture_output=True,
-                          text=True, timeout=120)
+    return subprocess.run(
+        [sys.executable, "-c", script, *map(str, args)], env=env, capture_output=True, text=True, timeout=120
+    )
 
 
 class TestInstructionSets:
-    @pytest.mark.parametrize("isa, flag", [pytest.param("avx2", "avx2", id="avx2"),
-                                           pytest.param("avx512", "avx512f", id="avx512")])
+    @pytest.mark.parametrize(
+        "isa, flag", [pytest.param("avx2", "avx2", id="avx2"), pytest.param("avx512", "avx512f", id="avx512")]
+    )
     def test_same_bits_as_baseline(self, isa, flag, tmp_path):
         if flag not in cpu_flags():
             pytest.skip(f"this processor lacks {flag}, so the {isa} version cannot run here")
@@ -346,6 +357,7 @@ class TestInstructionSets:
         requests = ["no-such-set"] + ([] if "avx512f" in cpu_flags() else ["avx512"])
         for request in requests:
             run = run_with_instruction_set(
-                request, "import numpy as np, serix; serix.RealFunction(0.0, 1.0, np.ones(3))(np.ones(2))")
+                request, "import numpy as np, serix; serix.RealFunction(0.0, 1.0, np.ones(3))(np.ones(2))"
+            )
             assert run.returncode != 0
             assert f"ValueError: SERIX_ISA={request} names no instruction set this processor runs" in run.stderr

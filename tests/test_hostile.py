@@ -22,7 +22,8 @@ from conftest import EPS, asan_loaded
 # instead of throwing std::bad_alloc (Eigen's malloc still returns NULL with
 # allocator_may_return_null=1, so only std::vector allocations are affected).
 plain_operator_new = pytest.mark.skipif(
-    asan_loaded(), reason="ASan aborts on an impossible operator new instead of throwing")
+    asan_loaded(), reason="ASan aborts on an impossible operator new instead of throwing"
+)
 
 # More than any machine can hold, so the allocation fails outright instead of
 # being overcommitted and touched.
@@ -44,10 +45,12 @@ IMPOSSIBLE_ALLOCATIONS = [
     pytest.param(lambda: real_series().product_matrix(2**62), id="impossible-product-matrix"),
     pytest.param(lambda: real_series().product_matrix(2**29, 2**31 - 1), id="impossible-product-rows"),
     pytest.param(lambda: complex_series().product_matrix(2**29, 2**31 - 1), id="product-bytes-overflow"),
-    pytest.param(lambda: Basis1D(3).derivatives(x, IMPOSSIBLE_COUNT), id="impossible-derivative-count",
-                 marks=plain_operator_new),
-    pytest.param(lambda: real_series().inverse(IMPOSSIBLE_COUNT), id="impossible-inverse-count",
-                 marks=plain_operator_new),
+    pytest.param(
+        lambda: Basis1D(3).derivatives(x, IMPOSSIBLE_COUNT), id="impossible-derivative-count", marks=plain_operator_new
+    ),
+    pytest.param(
+        lambda: real_series().inverse(IMPOSSIBLE_COUNT), id="impossible-inverse-count", marks=plain_operator_new
+    ),
 ]
 
 
@@ -209,8 +212,10 @@ def test_product_matrix_without_rows_skips_its_columns():
     # An empty matrix of 2^40 + 1 columns is cheap to return, but the fill
     # walked every column (with the interpreter lock held, uninterruptibly)
     # although none receives anything.
-    probe = ("import numpy as np, serix; "
-             "print(serix.RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).product_matrix(2**40, 0).shape)")
+    probe = (
+        "import numpy as np, serix; "
+        "print(serix.RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).product_matrix(2**40, 0).shape)"
+    )
     result = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, timeout=30)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == f"(0, {2**40 + 1})"

@@ -233,10 +233,12 @@ class TestRefused:
 
 # Hostile series and degrees: a clear refusal, or NaN where the ends are NaN.
 REFUSED_INVERSES = [
-    pytest.param(lambda: RealFunction(0.0, 1.0, np.array([np.inf, 1.0])).inverse(2), "different values",
-                 id="infinite-ends"),
-    pytest.param(lambda: RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).inverse(2**62), "max_size",
-                 id="count-past-max-size"),
+    pytest.param(
+        lambda: RealFunction(0.0, 1.0, np.array([np.inf, 1.0])).inverse(2), "different values", id="infinite-ends"
+    ),
+    pytest.param(
+        lambda: RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).inverse(2**62), "max_size", id="count-past-max-size"
+    ),
 ]
 
 

@@ -117,15 +117,17 @@ def run(body, timeout=600):
 
 def test_detector_reports_a_leaked_instance():
     # The oracle itself: an instance whose reference is lost must be reported.
-    result = run(textwrap.dedent(
-        """
+    result = run(
+        textwrap.dedent(
+            """
         import ctypes
         import numpy as np
         import serix
         f = serix.RealFunction(0.0, 1.0, np.ones(3))
         ctypes.pythonapi.Py_IncRef(ctypes.py_object(f))
         """
-    ))
+        )
+    )
     assert result.returncode == 0, result.stderr
     assert "nanobind: leaked 1 instances" in result.stderr
 
@@ -163,8 +165,11 @@ def test_repeated_workload_keeps_its_heap():
     # glibc's count of bytes handed out and not yet freed, heap and mmap
     # alike: a buffer of 4096 doubles left behind per call adds
     # 60 * 32 KiB = 1.9 MiB, eight times the margin given to caches.
-    result = run(WORKLOAD + HEAP_IN_USE + textwrap.dedent(
-        """
+    result = run(
+        WORKLOAD
+        + HEAP_IN_USE
+        + textwrap.dedent(
+            """
         for _ in range(5):
             once(40, 4096)
         start = in_use()
@@ -173,7 +178,8 @@ def test_repeated_workload_keeps_its_heap():
         grown = in_use() - start
         assert grown < 256 << 10, f"the heap grew by {grown} bytes"
         """
-    ))
+        )
+    )
     assert result.returncode == 0, result.stderr
     assert LEAK_REPORT not in result.stderr, result.stderr
 
@@ -184,8 +190,10 @@ def test_reentrant_construction_keeps_its_heap(cls):
     # The order's __index__ initialises the instance before the outer
     # construction ends, which used to overwrite (and leak) the inner
     # object's buffer: 300 calls would leave 240 MB behind.
-    result = run(HEAP_IN_USE + textwrap.dedent(
-        f"""
+    result = run(
+        HEAP_IN_USE
+        + textwrap.dedent(
+            f"""
         import numpy as np
         import serix
 
@@ -208,6 +216,7 @@ def test_reentrant_construction_keeps_its_heap(cls):
         grown = in_use() - start
         assert grown < 1 << 20, f"the heap grew by {{grown}} bytes"
         """
-    ))
+        )
+    )
     assert result.returncode == 0, result.stderr
     assert LEAK_REPORT not in result.stderr, result.stderr

@@ -100,7 +100,8 @@ class TestRegistration:
         diff = "".join(difflib.unified_diff(expected, actual, str(STUB_REFERENCE), "generated"))
         assert not diff, (
             "the module's interface differs from tests/serix.pyi.ref; if the change is "
-            "intended, run .venv/bin/python scripts/gen_reference.py and commit the result\n" + diff)
+            "intended, run .venv/bin/python scripts/gen_reference.py and commit the result\n" + diff
+        )
 
     @pytest.mark.parametrize("cls", CLASSES, ids=lambda cls: cls.__name__)
     def test_class_identity(self, cls):

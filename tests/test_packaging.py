@@ -37,9 +37,23 @@ def wheel(tmp_path_factory: pytest.TempPathFactory) -> Path:
     with open(ROOT / ".build.lock", "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         run = subprocess.run(
-            [sys.executable, "-m", "pip", "wheel", "--no-build-isolation", "--no-deps",
-             "--no-index", "-q", "-w", str(out), str(ROOT)],
-            capture_output=True, text=True, timeout=1800)
+            [
+                sys.executable,
+                "-m",
+                "pip",
+                "wheel",
+                "--no-build-isolation",
+                "--no-deps",
+                "--no-index",
+                "-q",
+                "-w",
+                str(out),
+                str(ROOT),
+            ],
+            capture_output=True,
+            text=True,
+            timeout=1800,
+        )
     assert run.returncode == 0, run.stdout + run.stderr
     (path,) = out.glob("serix-*.whl")
     return path
@@ -52,9 +66,11 @@ def environment(wheel: Path, tmp_path_factory: pytest.TempPathFactory) -> Path:
     venv.create(root, with_pip=False)
     python = root / "bin" / "python"
     run = subprocess.run(
-        [sys.executable, "-m", "pip", "--python", str(python), "install", "--no-deps",
-         "--no-index", "-q", str(wheel)],
-        capture_output=True, text=True, timeout=600)
+        [sys.executable, "-m", "pip", "--python", str(python), "install", "--no-deps", "--no-index", "-q", str(wheel)],
+        capture_output=True,
+        text=True,
+        timeout=600,
+    )
     assert run.returncode == 0, run.stdout + run.stderr
     # NumPy alone, not this environment's site-packages (which holds serix too).
     shared = root / "shared-numpy"
@@ -63,8 +79,12 @@ def environment(wheel: Path, tmp_path_factory: pytest.TempPathFactory) -> Path:
     for name in ("numpy", "numpy.libs"):
         if (numpy_dir.parent / name).exists():
             (shared / name).symlink_to(numpy_dir.parent / name)
-    site = subprocess.run([python, "-c", "import sysconfig; print(sysconfig.get_path('purelib'))"],
-                          capture_output=True, text=True, check=True).stdout.strip()
+    site = subprocess.run(
+        [python, "-c", "import sysconfig; print(sysconfig.get_path('purelib'))"],
+        capture_output=True,
+        text=True,
+        check=True,
+    ).stdout.strip()
     (Path(site) / "shared-numpy.pth").write_text(f"{shared}\n")
     return python
 
@@ -74,8 +94,15 @@ def test_wheel_holds_the_module_its_stubs_and_the_licence(wheel: Path) -> None:
     info = f"serix-{project_version()}.dist-info"
     (module,) = [name for name in names if name.endswith(".so")]
     assert re.fullmatch(r"serix\.cpython-\d+-[^/]+\.so", module)
-    assert names == {module, "serix.pyi", "serix-stubs/__init__.pyi", f"{info}/METADATA",
-                     f"{info}/WHEEL", f"{info}/RECORD", f"{info}/licenses/LICENSE"}
+    assert names == {
+        module,
+        "serix.pyi",
+        "serix-stubs/__init__.pyi",
+        f"{info}/METADATA",
+        f"{info}/WHEEL",
+        f"{info}/RECORD",
+        f"{info}/licenses/LICENSE",
+    }
 
 
 def test_wheel_metadata(wheel: Path) -> None:
@@ -87,7 +114,7 @@ def test_wheel_metadata(wheel: Path) -> None:
     assert meta["Summary"] == "Functions represented as Chebyshev series"
     assert meta["License-Expression"] == "MIT"
     assert meta["Requires-Python"] == ">=3.13"
-    assert set(meta.get_all("Provides-Extra")) == {"test", "bench", "demo", "scale", "fuzz"}
+    assert set(meta.get_all("Provides-Extra")) == {"test", "bench", "demo", "scale", "fuzz", "format"}
     requirements = meta.get_all("Requires-Dist")
     assert [r for r in requirements if "extra ==" not in r] == ["numpy>=2"]
     assert any(r.startswith("mypy") and 'extra == "test"' in r for r in requirements)
@@ -117,12 +144,28 @@ def test_installed_wheel_imports_and_computes(environment: Path) -> None:
 def test_mypy_finds_the_stubs_of_the_installed_wheel(environment: Path, tmp_path: Path) -> None:
     """mypy pointed at the fresh environment type-checks code that uses serix."""
     usage = tmp_path / "usage.py"
-    usage.write_text("import numpy as np\nimport serix\n"
-                     "x: float = serix.RealFunction(np.cos, 0.0, 1.0).integral()\n"
-                     "reveal_type(serix.RealFunction.roots)\n")
+    usage.write_text(
+        "import numpy as np\nimport serix\n"
+        "x: float = serix.RealFunction(np.cos, 0.0, 1.0).integral()\n"
+        "reveal_type(serix.RealFunction.roots)\n"
+    )
     run = subprocess.run(
-        [sys.executable, "-m", "mypy", "--strict", "--python-executable", str(environment),
-         "--cache-dir", str(tmp_path / "cache"), "--no-error-summary", str(usage)],
-        cwd=tmp_path, capture_output=True, text=True, timeout=600)
+        [
+            sys.executable,
+            "-m",
+            "mypy",
+            "--strict",
+            "--python-executable",
+            str(environment),
+            "--cache-dir",
+            str(tmp_path / "cache"),
+            "--no-error-summary",
+            str(usage),
+        ],
+        cwd=tmp_path,
+        capture_output=True,
+        text=True,
+        timeout=600,
+    )
     assert run.returncode == 0, run.stdout + run.stderr
     assert 'Revealed type is "def (self: serix.RealFunction)' in run.stdout

@@ -170,7 +170,7 @@ class TestBadExponents:
             pytest.param(lambda f: f.pow(2.0), "incompatible", id="float-method"),
             pytest.param(lambda f: pow(f, 2, 5), "incompatible", id="modulus"),
             pytest.param(lambda f: f.pow(2**64), "incompatible", id="2^64"),
-            pytest.param(lambda f: f ** None, "incompatible", id="none"),
+            pytest.param(lambda f: f**None, "incompatible", id="none"),
             pytest.param(lambda f: f.pow(), "incompatible", id="missing"),
             # No __rpow__: Python itself finds no way to raise a number to a series.
             pytest.param(lambda f: 2**f, "unsupported operand", id="reflected"),

@@ -22,8 +22,9 @@ from conftest import EPS, assert_within, mapped, series
 TINY = np.finfo(float).smallest_subnormal
 
 # Fixed, derandomised runs: the same examples on every machine and in CI.
-PROPERTY = settings(derandomize=True, max_examples=200, deadline=None, database=None,
-                    suppress_health_check=[HealthCheck.too_slow])
+PROPERTY = settings(
+    derandomize=True, max_examples=200, deadline=None, database=None, suppress_health_check=[HealthCheck.too_slow]
+)
 
 seeds = st.integers(0, 2**32 - 1)
 
@@ -153,12 +154,10 @@ class TestCalculus:
 
 
 class TestArithmetic:
-    pairs = st.sampled_from([("real", "real"), ("real", "complex"),
-                             ("complex", "real"), ("complex", "complex")])
+    pairs = st.sampled_from([("real", "real"), ("real", "complex"), ("complex", "real"), ("complex", "complex")])
 
     @PROPERTY
-    @given(seed=seeds, n=st.integers(0, 200), m=st.integers(0, 200), pair=pairs,
-           op=st.sampled_from(["+", "-"]))
+    @given(seed=seeds, n=st.integers(0, 200), m=st.integers(0, 200), pair=pairs, op=st.sampled_from(["+", "-"]))
     def test_sums_are_exact_and_trimmed(self, seed, n, m, pair, op):
         rng = np.random.default_rng(seed)
         a = coefficients(rng, n, pair[0], (20, 150))
@@ -198,7 +197,7 @@ class TestArithmetic:
         tol = (2 * min(n, m) + 2) * EPS * magnitude + 2 * min(n, m) * TINY
         got = np.zeros(expected.size, dtype=r.coef.dtype)
         got[: min(r.coef.size, expected.size)] = r.coef[: expected.size]
-        assert np.all(r.coef[expected.size:] == 0)
+        assert np.all(r.coef[expected.size :] == 0)
         trimmed = np.arange(expected.size) >= r.coef.size
         tol = tol + trimmed * 1e-14 * np.max(np.abs(expected)) * (1 + 4 * EPS)
         assert_within(got, expected, tol)
@@ -297,8 +296,13 @@ def linear_factors(rng, count):
 
 class TestRoots:
     @PROPERTY
-    @given(seed=seeds, count=st.integers(1, 12), kind=kinds, what=st.sampled_from(["roots", "extrema"]),
-           extra=st.sampled_from(["none", "outside", "complex pair"]))
+    @given(
+        seed=seeds,
+        count=st.integers(1, 12),
+        kind=kinds,
+        what=st.sampled_from(["roots", "extrema"]),
+        extra=st.sampled_from(["none", "outside", "complex pair"]),
+    )
     def test_roots_of_known_factors(self, seed, count, kind, what, extra):
         rng = np.random.default_rng(seed)
         r = linear_factors(rng, count)
@@ -328,13 +332,13 @@ class TestRoots:
         assert found.shape == x.shape
         assert_within(found, x[order], tol[order])
 
-
     # Five and seven roots at most 0.12 apart: their eigenvalues carry
     # imaginary rounding of a few 1e-14, which a complex series must not read
     # as "no real root". A real series finds all of them.
     @pytest.mark.parametrize("phase", [0.0, 0.7, np.pi / 2], ids=["real-valued", "rotated", "times-i"])
-    @pytest.mark.parametrize("r", [[-0.36, -0.24, -0.13, 0.01, 0.12],
-                                   [-0.48, -0.36, -0.24, -0.13, 0.01, 0.12, 0.24]], ids=["five", "seven"])
+    @pytest.mark.parametrize(
+        "r", [[-0.36, -0.24, -0.13, 0.01, 0.12], [-0.48, -0.36, -0.24, -0.13, 0.01, 0.12, 0.24]], ids=["five", "seven"]
+    )
     def test_complex_roots_lost_to_imaginary_rounding(self, r, phase):
         c = C.chebfromroots(r)
         assert np.sort(serix.RealFunction(-1.0, 1.0, c).roots()).size == len(r)
@@ -359,8 +363,7 @@ def monotone(rng, degree):
 
 class TestInverse:
     @PROPERTY
-    @given(seed=seeds, degree=st.integers(1, 6), N=st.integers(30, 40),
-           increasing=st.booleans())
+    @given(seed=seeds, degree=st.integers(1, 6), N=st.integers(30, 40), increasing=st.booleans())
     def test_inverse_composes_to_identity(self, seed, degree, N, increasing):
         rng = np.random.default_rng(seed)
         start, end = interval(rng)
@@ -399,11 +402,14 @@ def trigonometric(rng, kind):
     b = rng.standard_normal(K + 1) * abs(a).max()
     k = np.arange(K + 1)
     if kind == "complex":
+
         def f(x):
             return np.exp(1j * w * np.outer(x, k)) @ (a + 1j * b)
     else:
+
         def f(x):
             return np.cos(w * np.outer(x, k)) @ a + np.sin(w * np.outer(x, k)) @ b
+
     return f, start, end, np.sum(np.abs(a)) + np.sum(np.abs(b))
 
 

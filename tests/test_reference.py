@@ -21,7 +21,8 @@ def load_generator():
 
 def test_committed_reference_is_up_to_date() -> None:
     assert REFERENCE.read_text() == load_generator().render(), (
-        "docs/reference.md is out of date: run .venv/bin/python scripts/gen_reference.py")
+        "docs/reference.md is out of date: run .venv/bin/python scripts/gen_reference.py"
+    )
 
 
 def entries() -> list[tuple[str, str, int]]:

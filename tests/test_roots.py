@@ -339,7 +339,9 @@ class TestSubdivision:
     @pytest.mark.parametrize(
         "make",
         [
-            pytest.param(lambda: RealFunction(lambda x: np.sin(20 * x) + 0.5 * np.cos(7 * x), -1.0, 1.0, 70), id="sine-70"),
+            pytest.param(
+                lambda: RealFunction(lambda x: np.sin(20 * x) + 0.5 * np.cos(7 * x), -1.0, 1.0, 70), id="sine-70"
+            ),
             pytest.param(lambda: RealFunction(-2.0, 3.0, exp_decaying(65, 1)), id="random-65"),
             pytest.param(lambda: RealFunction(-2.0, 3.0, exp_decaying(129, 2)), id="random-129"),
             pytest.param(lambda: RealFunction(lambda x: np.sin(x * x), 0.0, 12.0, 200), id="chirp-200"),

@@ -214,10 +214,12 @@ RESOLVED = [
     pytest.param(lambda x: np.sin(1000 * x), -1.0, 1.0, id="sin(1000x)"),
     pytest.param(lambda x: np.exp(-1000 * x**2), -1.0, 1.0, id="exp(-1000x^2)"),
     pytest.param(special.j0, 0.0, 1000.0, id="J0-on-[0,1000]"),
-    pytest.param(lambda x: np.sin(100 * x) + np.exp(-1000 * x**2) + special.j0(50 * (x + 1)), -1.0, 1.0,
-                 id="sum-resolved"),
-    pytest.param(lambda x: np.sin(1000 * x) + np.exp(-1000 * x**2) + special.j0(500 * (x + 1)), -1.0, 1.0,
-                 id="sum-to-the-cap"),
+    pytest.param(
+        lambda x: np.sin(100 * x) + np.exp(-1000 * x**2) + special.j0(50 * (x + 1)), -1.0, 1.0, id="sum-resolved"
+    ),
+    pytest.param(
+        lambda x: np.sin(1000 * x) + np.exp(-1000 * x**2) + special.j0(500 * (x + 1)), -1.0, 1.0, id="sum-to-the-cap"
+    ),
     pytest.param(lambda x: special.j0(x) + np.sin(x / 3), 0.0, 1000.0, id="J0+sin(x/3)-on-[0,1000]"),
     pytest.param(np.sin, 0.0, 1000.0, id="sin-on-[0,1000]"),
     pytest.param(lambda x: np.tanh(200 * x), -1.0, 1.0, id="tanh(200x)-at-4096"),
@@ -326,7 +328,9 @@ class TestPointsSeenByTheCallable:
             else:
                 assert np.all(x == start)
 
-    @pytest.mark.parametrize("start, end", [(0.0, 3.0), (4.0, 1.0), (-1e-3, 2e5)], ids=["ascending", "reversed", "wide"])
+    @pytest.mark.parametrize(
+        "start, end", [(0.0, 3.0), (4.0, 1.0), (-1e-3, 2e5)], ids=["ascending", "reversed", "wide"]
+    )
     def test_check_points_lie_inside_and_off_every_attempt(self, start, end):
         f = recording(lambda x: np.sin(3 * mapped(x, start, end)))
         RealFunction(f, start, end)
@@ -543,8 +547,11 @@ class TestMisbehavingSamplers:
             ComplexFunction(lambda p: make(p) * 1j, 0.0, 1.0, order)
 
     @pytest.mark.parametrize("number", [1, 2, 5])
-    @pytest.mark.parametrize("error", [ZeroDivisionError("boom"), KeyError("k"), MemoryError(), SystemExit(3)],
-                             ids=lambda e: type(e).__name__)
+    @pytest.mark.parametrize(
+        "error",
+        [ZeroDivisionError("boom"), KeyError("k"), MemoryError(), SystemExit(3)],
+        ids=lambda e: type(e).__name__,
+    )
     def test_raising_passes_through_unchanged(self, number, error):
         sampler, calls = fails_on_call(number, error)
         # The automatic order needs more than five attempts for |x|^(1/2).
@@ -553,8 +560,15 @@ class TestMisbehavingSamplers:
         assert caught.value is error
         assert calls == [16 * 2**k for k in range(number)]
 
-    @pytest.mark.parametrize("cls, dtype", [(RealFunction, np.int64), (RealFunction, np.float32),
-                                            (ComplexFunction, np.float64), (ComplexFunction, np.complex64)])
+    @pytest.mark.parametrize(
+        "cls, dtype",
+        [
+            (RealFunction, np.int64),
+            (RealFunction, np.float32),
+            (ComplexFunction, np.float64),
+            (ComplexFunction, np.complex64),
+        ],
+    )
     def test_convertible_dtypes(self, cls, dtype):
         # Order 1 samples at the ends, 2 and 0: 3x is exact in every dtype.
         s = cls(lambda p: (3 * p).astype(dtype), 0.0, 2.0, 1)

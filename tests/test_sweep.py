@@ -9,7 +9,8 @@ import numpy as np
 import pytest
 
 distributed = pytest.importorskip(
-    "distributed", reason="Dask's distributed scheduler is not installed (the optional extra serix[scale])")
+    "distributed", reason="Dask's distributed scheduler is not installed (the optional extra serix[scale])"
+)
 
 SWEEP = pathlib.Path(__file__).resolve().parent.parent / "examples" / "sweep.py"
 

@@ -10,8 +10,7 @@ TOUR = pathlib.Path(__file__).resolve().parent.parent / "examples" / "tour.py"
 
 def test_tour_runs_and_writes_its_picture(tmp_path):
     picture = tmp_path / "tour.png"
-    run = subprocess.run([sys.executable, str(TOUR), str(picture)], capture_output=True, text=True,
-                         timeout=300)
+    run = subprocess.run([sys.executable, str(TOUR), str(picture)], capture_output=True, text=True, timeout=300)
     assert run.returncode == 0, run.stdout + run.stderr
     assert picture.read_bytes().startswith(b"\x89PNG")
     assert "leaked" not in run.stderr

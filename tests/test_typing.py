@@ -55,9 +55,22 @@ def mypy_errors(tmp_path_factory: pytest.TempPathFactory) -> dict[tuple[str, int
     misuses = tmp / "misuses.py"
     misuses.write_text(PRELUDE + "".join(case.values[0] + "\n" for case in MISUSES))
     run = subprocess.run(
-        [sys.executable, "-m", "mypy", "--strict", "--cache-dir", str(tmp / "cache"),
-         "--no-error-summary", *map(str, CHECKED), str(misuses)],
-        cwd=tmp, capture_output=True, text=True, timeout=600)
+        [
+            sys.executable,
+            "-m",
+            "mypy",
+            "--strict",
+            "--cache-dir",
+            str(tmp / "cache"),
+            "--no-error-summary",
+            *map(str, CHECKED),
+            str(misuses),
+        ],
+        cwd=tmp,
+        capture_output=True,
+        text=True,
+        timeout=600,
+    )
     assert run.returncode in (0, 1), run.stdout + run.stderr
     errors: dict[tuple[str, int], list[str]] = {}
     for line in run.stdout.splitlines():
@@ -84,8 +97,9 @@ def test_strict_mypy_rejects(mypy_errors: dict[tuple[str, int], list[str]], stat
 
 def test_typed_usage_runs() -> None:
     """The annotated usage is also a valid program."""
-    run = subprocess.run([sys.executable, str(ROOT / "tests" / "typed_usage.py")],
-                         capture_output=True, text=True, timeout=120)
+    run = subprocess.run(
+        [sys.executable, str(ROOT / "tests" / "typed_usage.py")], capture_output=True, text=True, timeout=120
+    )
     assert run.returncode == 0, run.stderr
 
 

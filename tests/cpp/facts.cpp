@@ -70,8 +70,8 @@ int main() {
 
     // Sampling exp on [-1, 1]: c_k = 2 I_k(1) (c_0 = I_0(1)), modified Bessel values.
     const F e([](const Eigen::ArrayXd &x) -> Eigen::ArrayXd { return x.exp(); }, -1.0, 1.0, -1);
-    const double bessel_i[] = {1.2660658777520082, 0.5651591039924851, 0.1357476697670383,
-                               0.02216842492433190, 0.002737120221046866};
+    const double bessel_i[] = {1.2660658777520082, 0.5651591039924851, 0.1357476697670383, 0.02216842492433190,
+                               0.002737120221046866};
     for (int k = 0; k < 5; ++k)
         check_close(e.coef[k], k == 0 ? bessel_i[0] : 2 * bessel_i[k], 16 * eps, "coefficient of exp");
 

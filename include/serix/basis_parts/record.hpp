@@ -27,7 +27,8 @@ struct Basis {
         if (order > largest)
             throw std::invalid_argument(
                 "the basis order must lie in [0, 2147483646] so that order + 1 is a valid "
-                "size; this basis has order " + std::to_string(order) +
+                "size; this basis has order " +
+                std::to_string(order) +
                 " (a negative order and the basis of an empty series wrap around to huge values)");
         return static_cast<Eigen::Index>(order) + 1;
     }

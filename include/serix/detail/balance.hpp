@@ -14,7 +14,8 @@ namespace serix::detail {
 /// Parlett and Reinsch's balancing and of LAPACK's xGEBAL).
 inline constexpr double balance_threshold = 0.95;
 
-template <class T> double frobenius_norm(const Matrix<T> &a) {
+template <class T>
+double frobenius_norm(const Matrix<T> &a) {
     double sum = 0.0;
     for (Eigen::Index j = 0; j < a.cols(); ++j)
         for (Eigen::Index i = 0; i < a.rows(); ++i)
@@ -23,7 +24,8 @@ template <class T> double frobenius_norm(const Matrix<T> &a) {
 }
 
 /// Whether every entry of the matrix or vector a is finite.
-template <class Dense> bool all_finite(const Dense &a) {
+template <class Dense>
+bool all_finite(const Dense &a) {
     for (Eigen::Index j = 0; j < a.cols(); ++j)
         for (Eigen::Index i = 0; i < a.rows(); ++i)
             if (!std::isfinite(std::real(a(i, j))) || !std::isfinite(std::imag(a(i, j))))
@@ -33,7 +35,8 @@ template <class Dense> bool all_finite(const Dense &a) {
 
 /// Balances b in place. Returns false when a row or
 /// column norm overflows (the caller reports it); b is then partly scaled.
-template <class T> bool balance(Matrix<T> &b) {
+template <class T>
+bool balance(Matrix<T> &b) {
     const Eigen::Index m = b.rows();
     bool changed = true;
     while (changed) {

@@ -111,14 +111,14 @@ void clenshaw_baseline(const R *c, Eigen::Index n, R start, R end, const R *x, E
 
 #if defined(__GNUC__) && defined(__x86_64__)
 template <Eigen::Index parts, class R>
-SERIX_TARGET("avx2") void clenshaw_avx2(const R *c, Eigen::Index n, R start, R end, const R *x,
-                                                   Eigen::Index m, R *out) {
+SERIX_TARGET("avx2")
+void clenshaw_avx2(const R *c, Eigen::Index n, R start, R end, const R *x, Eigen::Index m, R *out) {
     clenshaw_blocks<parts>(c, n, start, end, x, m, out);
 }
 
 template <Eigen::Index parts, class R>
-SERIX_TARGET("avx512f") void clenshaw_avx512(const R *c, Eigen::Index n, R start, R end, const R *x,
-                                                        Eigen::Index m, R *out) {
+SERIX_TARGET("avx512f")
+void clenshaw_avx512(const R *c, Eigen::Index n, R start, R end, const R *x, Eigen::Index m, R *out) {
     clenshaw_blocks<parts>(c, n, start, end, x, m, out);
 }
 #endif
@@ -127,7 +127,7 @@ SERIX_TARGET("avx512f") void clenshaw_avx512(const R *c, Eigen::Index n, R start
 template <Eigen::Index parts, class R>
 auto clenshaw_kernel() {
     using Kernel = void (*)(const R *, Eigen::Index, R, R, const R *, Eigen::Index, R *);
-    static const Kernel kernel = [] () -> Kernel {
+    static const Kernel kernel = []() -> Kernel {
         switch (evaluation_instruction_set()) {
 #if defined(__GNUC__) && defined(__x86_64__)
         case InstructionSet::avx512:

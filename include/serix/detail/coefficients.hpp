@@ -66,7 +66,8 @@ Vector<R> chebyshev_product(const Vector<A> &a, const Vector<B> &b) {
     return r;
 }
 
-template <class V> void drop_tail(V &c, double tol) {
+template <class V>
+void drop_tail(V &c, double tol) {
     const Eigen::Index r = tail_length(c, tol);
     if (r > 0)
         c.conservativeResize(c.size() - r);
@@ -103,7 +104,8 @@ Vector<T> multiply(const Vector<T> &a, const Vector<T> &b, double tol) {
 }
 
 /// floor(log2 n) for n >= 1: the position of the highest set bit.
-template <class I> int highest_bit(I n) {
+template <class I>
+int highest_bit(I n) {
     int d = 0;
     while (n >>= 1)
         ++d;

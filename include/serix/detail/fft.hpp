@@ -26,7 +26,9 @@ inline fft_complex mul(fft_complex a, fft_complex b) {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-inline fft_complex times_minus_i(fft_complex z) { return {z.imag(), -z.real()}; }
+inline fft_complex times_minus_i(fft_complex z) {
+    return {z.imag(), -z.real()};
+}
 
 /// exp(-2 pi i r / n) for r = 0 .. count - 1 (count <= n), as
 /// exp(-2 pi i a B / n) exp(-2 pi i b / n) with r = a B + b and B ~ sqrt(n):
@@ -178,8 +180,7 @@ private:
     /// d_j = x_j - x_{p-j},  y_q, y_{p-q} = x_0 + sum_j a_j cos(2 pi j q / p)
     /// -+ i sum_j d_j sin(2 pi j q / p),  j, q = 1 .. (p - 1) / 2: real
     /// factors only, a quarter of the products of the plain sum.
-    void odd_radix(Eigen::Index p, Eigen::Index ido, Eigen::Index l1, const fft_complex *cc,
-                   fft_complex *ch) const {
+    void odd_radix(Eigen::Index p, Eigen::Index ido, Eigen::Index l1, const fft_complex *cc, fft_complex *ch) const {
         const Eigen::Index h = p / 2;
         std::vector<double> cosine(p), sine(p); // of 2 pi r / p
         for (Eigen::Index r = 0; r < p; ++r) {
@@ -267,8 +268,8 @@ inline void bluestein_fft(const fft_complex *x, Eigen::Index n, fft_complex *out
 /// Bluestein pays three power-of-two transforms of length M and the chirp.
 inline bool prefer_bluestein(Eigen::Index n) {
     const Eigen::Index M = bluestein_length(n);
-    return mixed_radix_fft::cost(n) > 3.0 * mixed_radix_fft::cost(M) + 12.0 * static_cast<double>(M) +
-                                          20.0 * static_cast<double>(n);
+    return mixed_radix_fft::cost(n) >
+           3.0 * mixed_radix_fft::cost(M) + 12.0 * static_cast<double>(M) + 20.0 * static_cast<double>(n);
 }
 
 /// out = the transform of x, both of length n.

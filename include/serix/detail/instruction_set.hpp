@@ -31,8 +31,7 @@ inline InstructionSet requested_instruction_set(const char *request) {
         return InstructionSet::baseline;
     if ((name == "avx2" && avx2) || (name == "avx512" && avx512))
         return name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512;
-    const std::string available =
-        std::string("baseline") + (avx2 ? ", avx2" : "") + (avx512 ? ", avx512" : "");
+    const std::string available = std::string("baseline") + (avx2 ? ", avx2" : "") + (avx512 ? ", avx512" : "");
     throw std::invalid_argument("SERIX_ISA=" + name + " names no instruction set this processor runs; use one of " +
                                 available + ", or leave it unset for the best");
 }

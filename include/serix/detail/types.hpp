@@ -17,20 +17,25 @@ namespace serix {
 /// largest coefficient magnitude of its vector.
 inline constexpr double relative_tolerance = 1e-14;
 
-template <class T> using Vector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
-template <class T> using Matrix = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
-template <class T> using ColumnArray = Eigen::Array<T, Eigen::Dynamic, 1>;
+template <class T>
+using Vector = Eigen::Matrix<T, Eigen::Dynamic, 1>;
+template <class T>
+using Matrix = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
+template <class T>
+using ColumnArray = Eigen::Array<T, Eigen::Dynamic, 1>;
 
 namespace detail {
 
-template <class T> struct is_complex : std::false_type {};
-template <class T> struct is_complex<std::complex<T>> : std::true_type {};
-template <class T> inline constexpr bool is_complex_v = is_complex<T>::value;
+template <class T>
+struct is_complex : std::false_type {};
+template <class T>
+struct is_complex<std::complex<T>> : std::true_type {};
+template <class T>
+inline constexpr bool is_complex_v = is_complex<T>::value;
 
 /// The value type of a mixed real/complex operation.
 template <class A, class B>
-using promote_t = std::conditional_t<is_complex_v<A> || is_complex_v<B>,
-                                     std::conditional_t<is_complex_v<A>, A, B>, A>;
+using promote_t = std::conditional_t<is_complex_v<A> || is_complex_v<B>, std::conditional_t<is_complex_v<A>, A, B>, A>;
 
 } // namespace detail
 } // namespace serix

@@ -12,7 +12,8 @@
 
 namespace serix {
 
-template <class T, class X, class I> struct Basis;
+template <class T, class X, class I>
+struct Basis;
 
 template <class T, class X = double, class I = unsigned long>
 class Function {
@@ -80,7 +81,7 @@ public:
 
     Function pow(I n) const; // powers.hpp
 
-    Coefficients monomials() const;                     // monomials.hpp
+    Coefficients monomials() const;                    // monomials.hpp
     Matrix<T> product_matrix(I order, int rows) const; // product_matrix.hpp
 
     RealFunction inverse(I N) const; // inverse.hpp, real series only

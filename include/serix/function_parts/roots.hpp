@@ -72,9 +72,8 @@ struct piece_root {
 };
 
 [[noreturn]] inline void throw_not_finite() {
-    throw std::invalid_argument(
-        "roots(): the series has non-finite or overflowing coefficients (its leading "
-        "coefficient may be negligible against the others); trim() the series first");
+    throw std::invalid_argument("roots(): the series has non-finite or overflowing coefficients (its leading "
+                                "coefficient may be negligible against the others); trim() the series first");
 }
 
 /// The eigenvalues of the balanced colleague matrix of `piece` (on [-1, 1],
@@ -92,8 +91,8 @@ std::vector<piece_root> colleague_eigenvalues(const F &piece) {
     // unbalanced norm grows like 1 / |c_{n-1}| and would admit spurious roots.
     const double tol = std::max(1.0, frobenius_norm(B)) * imaginary_tolerance;
 
-    using Solver = std::conditional_t<is_complex_v<T>, Eigen::ComplexEigenSolver<Matrix<T>>,
-                                      Eigen::EigenSolver<Matrix<T>>>;
+    using Solver =
+        std::conditional_t<is_complex_v<T>, Eigen::ComplexEigenSolver<Matrix<T>>, Eigen::EigenSolver<Matrix<T>>>;
     const Solver solver(B, /*computeEigenvectors=*/false);
     if (solver.info() != Eigen::Success)
         throw std::runtime_error("roots(): the eigenvalue solver did not converge");
@@ -216,8 +215,8 @@ Vector<T> restrict_series(const Vector<T> &c, double a, double b, Eigen::Index f
 /// `outer_left` and `outer_right` tell whether a and b are ends of the whole
 /// interval.
 template <class F, class X>
-void subdivide(const typename F::Coefficients &c, X a, X b, bool outer_left, bool outer_right,
-               double threshold, int depth, piece_roots<X> &out) {
+void subdivide(const typename F::Coefficients &c, X a, X b, bool outer_left, bool outer_right, double threshold,
+               int depth, piece_roots<X> &out) {
     const Eigen::Index n = c.size();
     if (n < 2) {
         out.skip();
@@ -238,10 +237,10 @@ void subdivide(const typename F::Coefficients &c, X a, X b, bool outer_left, boo
     const Eigen::Index inner = n / 2 + n / 16 + 8, outer = depth > 0 ? 3 * n / 4 + 8 : inner;
     const X middle = ((split_point + 1) * 0.5) * (b - a) + a;
     double left = threshold, right = threshold;
-    subdivide<F>(restrict_series(c, -1.0, split_point, outer_left ? outer : inner, left), a, middle,
-                 outer_left, false, left, depth + 1, out);
-    subdivide<F>(restrict_series(c, split_point, 1.0, outer_right ? outer : inner, right), middle, b,
-                 false, outer_right, right, depth + 1, out);
+    subdivide<F>(restrict_series(c, -1.0, split_point, outer_left ? outer : inner, left), a, middle, outer_left, false,
+                 left, depth + 1, out);
+    subdivide<F>(restrict_series(c, split_point, 1.0, outer_right ? outer : inner, right), middle, b, false,
+                 outer_right, right, depth + 1, out);
 }
 
 } // namespace detail
@@ -265,8 +264,7 @@ Vector<X> Function<T, X, I>::roots() const {
         // rounding: a coefficient of a piece is negligible against the whole
         // series' largest, or when it is no larger than the series' noise.
         const Coefficients c = coef.head(n);
-        const double threshold =
-            std::max(relative_tolerance * detail::largest_magnitude(c), detail::noise_level(c));
+        const double threshold = std::max(relative_tolerance * detail::largest_magnitude(c), detail::noise_level(c));
         const Eigen::Index kept = n - detail::tail_length_below(c, threshold);
         detail::subdivide<Function>(Coefficients(c.head(kept)), start, end, true, true, threshold, 0, found);
     }

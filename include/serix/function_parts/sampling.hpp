@@ -29,9 +29,8 @@ inline constexpr int last_attempt_exponent = 13;
 /// for k = 1, ..., 5 with phi = (sqrt(5) - 1) / 2, spread over the interval and
 /// off the Chebyshev points of every attempt (in angle at least a hundredth of
 /// the spacing pi / (2^p - 1) away).
-inline constexpr double off_grid_fractions[] = {0.6180339887498949, 0.2360679774997898,
-                                                0.8541019662496847, 0.4721359549995796,
-                                                0.09016994374947451};
+inline constexpr double off_grid_fractions[] = {0.6180339887498949, 0.2360679774997898, 0.8541019662496847,
+                                                0.4721359549995796, 0.09016994374947451};
 
 /// How far the series may miss the callable at those points, relative to the
 /// largest sample magnitude. Rounding noise that still passes the tail test
@@ -40,11 +39,11 @@ inline constexpr double off_grid_fractions[] = {0.6180339887498949, 0.2360679774
 /// above it does.
 inline constexpr double off_grid_tolerance = 1e-9;
 
-template <class T> void check_sample_count(const ColumnArray<T> &values, Eigen::Index n) {
+template <class T>
+void check_sample_count(const ColumnArray<T> &values, Eigen::Index n) {
     if (values.size() != n)
-        throw std::invalid_argument(
-            "the sampled function must return one value per point: expected " + std::to_string(n) +
-            " values, got " + std::to_string(values.size()));
+        throw std::invalid_argument("the sampled function must return one value per point: expected " +
+                                    std::to_string(n) + " values, got " + std::to_string(values.size()));
 }
 
 /// Whether the series reproduces f at the off-grid points within the tolerance
@@ -74,10 +73,9 @@ template <class T, class X, class I>
 Function<T, X, I>::Function(const Sampler &f, X start, X end, int order) : start(start), end(end) {
     if (order >= 0) {
         if (order > detail::max_sampling_order)
-            throw std::invalid_argument(
-                "order must be at most " + std::to_string(detail::max_sampling_order) +
-                " (the transform length 2*order must fit a 32-bit integer), got " +
-                std::to_string(order));
+            throw std::invalid_argument("order must be at most " + std::to_string(detail::max_sampling_order) +
+                                        " (the transform length 2*order must fit a 32-bit integer), got " +
+                                        std::to_string(order));
         interpolate(f, order + 1, start, end);
         return;
     }
@@ -97,8 +95,7 @@ Function<T, X, I>::Function(const Sampler &f, X start, X end, int order) : start
 template <class T, class X, class I>
 double Function<T, X, I>::interpolate(Sampler f, int n, X start, X end) {
     if (n < 1)
-        throw std::invalid_argument("interpolation needs at least one point, got " +
-                                    std::to_string(n));
+        throw std::invalid_argument("interpolation needs at least one point, got " + std::to_string(n));
     if (n == 1) {
         ColumnArray<X> midpoint(1);
         midpoint[0] = detail::from_reference(0.0, start, end);
