@@ -6,6 +6,7 @@
 #include "construction.hpp"
 #include "docstrings.hpp"
 #include "evaluation.hpp"
+#include "single_interpreter.hpp"
 
 #include <nanobind/eigen/dense.h>
 #include <nanobind/nanobind.h>
@@ -13,7 +14,6 @@
 #include <nanobind/stl/function.h>
 #include <nanobind/stl/vector.h>
 
-#include <atomic>
 #include <complex>
 #include <cstdint>
 
@@ -79,16 +79,9 @@ void bind_members(nb::class_<Function<T>> &cls, const char *real_doc, const char
 
 } // namespace serix::python
 
-// nanobind keeps its type records in one place per process. A legacy
-// (shared-GIL) subinterpreter ignores the module's declaration that it
-// supports a single interpreter; the module's exec step would attach those
-// records to that interpreter, and destroying it would leave the first
-// interpreter's types dangling. So the exec step refuses every interpreter
-// but the first that ran it, before nanobind's own exec step touches
-// anything. CPython runs PyInit_* in the main interpreter whoever imports, so
-// the check cannot live there: NB_MODULE's entry point is generated under
-// another name, and the exported PyInit_serix puts the check in front of the
-// exec slot of the module definition it returns.
+// The exported entry point is PyInit_serix at the end of this file, which
+// puts the single-interpreter guard (single_interpreter.hpp) in front of the
+// module's exec step; NB_MODULE's own entry point gets another name.
 #define PyInit_serix nanobind_PyInit_serix
 NB_MODULE(serix, m) {
     using namespace serix::python;
@@ -164,35 +157,6 @@ NB_MODULE(serix, m) {
 }
 #undef PyInit_serix
 
-namespace {
-
-int (*nanobind_exec)(PyObject *) = nullptr;
-// Interpreter ids are never reused, unlike the addresses of their states.
-std::atomic<std::int64_t> first_interpreter{-1};
-
-int exec_in_first_interpreter(PyObject *module) {
-    const std::int64_t here = PyInterpreterState_GetID(PyInterpreterState_Get());
-    std::int64_t loaded_by = -1;
-    if (!first_interpreter.compare_exchange_strong(loaded_by, here) && loaded_by != here) {
-        PyErr_Format(PyExc_ImportError,
-                     "serix is loaded in interpreter %lld of this process already and cannot be loaded "
-                     "in interpreter %lld too: it does not support subinterpreters beside the first "
-                     "interpreter that imported it; use it from that one",
-                     static_cast<long long>(loaded_by), static_cast<long long>(here));
-        return -1;
-    }
-    return nanobind_exec(module);
-}
-
-} // namespace
-
 extern "C" NB_EXPORT PyObject *PyInit_serix(void) {
-    PyObject *definition = nanobind_PyInit_serix();
-    if (definition && !nanobind_exec)
-        for (PyModuleDef_Slot *slot = reinterpret_cast<PyModuleDef *>(definition)->m_slots; slot->slot; ++slot)
-            if (slot->slot == Py_mod_exec) {
-                nanobind_exec = reinterpret_cast<int (*)(PyObject *)>(slot->value);
-                slot->value = reinterpret_cast<void *>(&exec_in_first_interpreter);
-            }
-    return definition;
+    return serix::python::guard_first_interpreter(nanobind_PyInit_serix());
 }
