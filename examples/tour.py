@@ -130,15 +130,15 @@ def norms() -> None:
 def roots_and_extrema(f: RealFunction) -> tuple[Points, Points]:
     section("Roots and extrema of sin(x) + sin(x^2) on [0, 10]")
     # x = 0 is a root on the end of the interval: its eigenvalue lies within
-    # rounding of t = -1 and is kept only when it does not fall below it. The
-    # check is on the interior roots.
+    # rounding of t = -1 and comes back as exactly 0. The check is on the
+    # interior roots.
     roots = np.sort(f.roots())
     roots = roots[roots > 1e-12]
     exact = wavy_roots()
     exact = exact[exact > 0.0]
     print(
-        f"  {roots.size} interior roots (eigenvalues of the {f.coef.size - 1}x{f.coef.size - 1}"
-        f" colleague matrix); {exact.size} from the closed form"
+        f"  {roots.size} interior roots (colleague-matrix eigenvalues of the {f.coef.size} coefficients,"
+        f" split into pieces of at most 64); {exact.size} from the closed form"
     )
     if roots.size != exact.size:
         raise SystemExit(f"found {roots.size} roots, expected {exact.size}")

@@ -1,11 +1,14 @@
 """Helpers shared by the test files: machine epsilon, the intervals the
 topic tests run on, a series builder, the map onto [-1, 1], a tolerance check
-that names the entry it fails on, and what the tests of result lifetimes and
-of the sanitized build need.
+that names the entry it fails on, what the tests of result lifetimes and
+of the sanitized build need, and a loader for the project's scripts.
 
 Series are built inside the tests, never at import: an object made at
 collection time is shared by every test of its module and lives until
 interpreter exit, where nanobind reports the instances still alive."""
+
+import types
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -72,3 +75,17 @@ def churn_heap(length, count=200):
 def asan_loaded():
     with open("/proc/self/maps") as maps:
         return "libasan" in maps.read()
+
+
+ROOT = Path(__file__).resolve().parent.parent
+
+
+def load_script(relative_path, name):
+    """The script at ROOT / relative_path run as a fresh module called `name`
+    (not listed in sys.modules: a caller whose functions must be found by
+    pickle adds it there)."""
+    path = ROOT / relative_path
+    module = types.ModuleType(name)
+    module.__file__ = str(path)
+    exec(compile(path.read_text(), path, "exec"), module.__dict__)
+    return module

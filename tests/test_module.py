@@ -5,29 +5,20 @@ shares (no instance dictionary, read-only properties, operators that are plain
 methods)."""
 
 import difflib
-import importlib.util
 import subprocess
 import sys
 import textwrap
 import weakref
-from pathlib import Path
 
 import numpy as np
 import pytest
 
 import serix
 from serix import Basis1D, ComplexConstant, ComplexFunction, RealConstant, RealFunction
+from conftest import ROOT, load_script
 
-ROOT = Path(__file__).resolve().parent.parent
 STUB_REFERENCE = ROOT / "tests" / "serix.pyi.ref"
 CLASSES = [Basis1D, RealFunction, ComplexFunction]
-
-
-def load_generator():
-    location = importlib.util.spec_from_file_location("gen_reference", ROOT / "scripts" / "gen_reference.py")
-    module = importlib.util.module_from_spec(location)
-    location.loader.exec_module(module)
-    return module
 
 
 def own_instance(cls):
@@ -94,7 +85,7 @@ class TestRegistration:
         """Every name, signature and docstring in registration order: the stub
         generated from the module now, against the reviewed reference."""
         fresh = tmp_path / "serix.pyi"
-        load_generator().write_stub(fresh)
+        load_script("scripts/gen_reference.py", "gen_reference").write_stub(fresh)
         expected = STUB_REFERENCE.read_text().splitlines(keepends=True)
         actual = fresh.read_text().splitlines(keepends=True)
         diff = "".join(difflib.unified_diff(expected, actual, str(STUB_REFERENCE), "generated"))

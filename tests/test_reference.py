@@ -1,26 +1,16 @@
 """docs/reference.md is what scripts/gen_reference.py writes from the module's
 own docstrings, and lists every member and overload of the module."""
 
-import importlib.util
-from pathlib import Path
-
 import pytest
 
 import serix
+from conftest import ROOT, load_script
 
-ROOT = Path(__file__).resolve().parent.parent
 REFERENCE = ROOT / "docs" / "reference.md"
 
 
-def load_generator():
-    location = importlib.util.spec_from_file_location("gen_reference", ROOT / "scripts" / "gen_reference.py")
-    module = importlib.util.module_from_spec(location)
-    location.loader.exec_module(module)
-    return module
-
-
 def test_committed_reference_is_up_to_date() -> None:
-    assert REFERENCE.read_text() == load_generator().render(), (
+    assert REFERENCE.read_text() == load_script("scripts/gen_reference.py", "gen_reference").render(), (
         "docs/reference.md is out of date: run .venv/bin/python scripts/gen_reference.py"
     )
 

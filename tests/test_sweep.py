@@ -1,26 +1,25 @@
 """The parameter sweep of examples/sweep.py on a small local Dask cluster: its
 results equal those of the same sweep run serially, to the bit."""
 
-import importlib.util
-import pathlib
 import sys
 
 import numpy as np
 import pytest
 
+from conftest import ROOT, load_script
+
 distributed = pytest.importorskip(
     "distributed", reason="Dask's distributed scheduler is not installed (the optional extra serix[scale])"
 )
 
-SWEEP = pathlib.Path(__file__).resolve().parent.parent / "examples" / "sweep.py"
+
+SWEEP = ROOT / "examples" / "sweep.py"
 
 
 @pytest.fixture(scope="module")
 def sweep():
-    spec = importlib.util.spec_from_file_location("sweep", SWEEP)
-    module = importlib.util.module_from_spec(spec)
+    module = load_script("examples/sweep.py", "sweep")
     sys.modules["sweep"] = module  # as an import would: pickle finds its functions there
-    spec.loader.exec_module(module)
     yield module
     del sys.modules["sweep"]
 
