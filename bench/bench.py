@@ -595,6 +595,7 @@ def bench_roots(report, native, quick, budget, stage_sizes):
             )
         )
         print(f"  roots {name}: {s:.3f} s", flush=True)
+    bench_roots_relatives(report, quick, budget)
     if native is None:
         return
     lines = ["| n | colleague | balancing | Hessenberg | real Schur | Schur share |", "|---|---|---|---|---|---|"]
@@ -606,6 +607,69 @@ def bench_roots(report, native, quick, budget, stage_sizes):
             f"| {n} | " + " | ".join(format_seconds(v) for v in seconds) + f" | {seconds[3] / seconds.sum():.0%} |"
         )
     report.extra["roots"] = "\n".join(lines)
+
+
+def worst_chebyshev_accuracy(degrees):
+    """The worst over T_n of serix's largest root error over chebroots' (floored
+    at eps), against the exact roots cos((2k - 1) pi / 2n)."""
+    worst = 0.0
+    for n in degrees:
+        c = np.zeros(n + 1)
+        c[n] = 1.0
+        exact = np.sort(np.cos((2 * np.arange(1, n + 1) - 1) * np.pi / (2 * n)))
+        ours = np.sort(serix.RealFunction(-1.0, 1.0, c).roots())
+        theirs = np.sort(cheb.chebroots(c).real)
+        if ours.shape != exact.shape:
+            return math.inf
+        eps = np.finfo(float).eps
+        worst = max(worst, np.abs(ours - exact).max() / max(np.abs(theirs - exact).max(), eps))
+    return worst
+
+
+def bench_roots_relatives(report, quick, budget):
+    """extrema() against roots() of the same sampled series, the complex class
+    against the real one on the same coefficients (ratios: the second's time
+    over the first's), and the accuracy over T_n against chebroots."""
+    sampled = [("sin(x^2) on [0, 30]", lambda x: np.sin(x * x), 0.0, 30.0)]
+    if not quick:
+        sampled.append(("cos(x) exp(-x / 500) on [0, 1000]", lambda x: np.cos(x) * np.exp(-x / 500), 0.0, 1000.0))
+    for name, fn, start, end in sampled:
+        f = serix.RealFunction(fn, start, end)
+        s, nm, ratio = compare(f.extrema, f.roots, budget)
+        report.rows.append(
+            Row(
+                "roots",
+                f"extrema() vs roots() of {name}",
+                f"n={len(f.coef)}",
+                len(f.coef),
+                s,
+                nm,
+                ratio,
+                f"{len(f.extrema())} extrema, {len(f.roots())} roots; peer = roots()",
+            )
+        )
+        print(f"  extrema vs roots {name}: ratio {ratio:.2f}", flush=True)
+    n = 1024 if quick else 8192
+    c = decaying_random_series(n)
+    real, cplx = serix.RealFunction(-1.0, 1.0, c), serix.ComplexFunction(-1.0, 1.0, c.astype(complex))
+    s, nm, ratio = compare(cplx.roots, real.roots, budget)
+    report.rows.append(
+        Row(
+            "roots",
+            "complex roots() vs the real class, random decaying",
+            f"n={n}",
+            n,
+            s,
+            nm,
+            ratio,
+            f"{len(cplx.roots())} vs {len(real.roots())} roots; peer = RealFunction.roots()",
+        )
+    )
+    print(f"  complex vs real n={n}: ratio {ratio:.2f}", flush=True)
+    report.extra["roots accuracy"] = (
+        "Worst over T_n, n = 2 ... 300, of the largest root error of serix over that of "
+        f"chebroots (floored at eps): {worst_chebyshev_accuracy(range(2, 301)):.2f}"
+    )
 
 
 # --- output ----------------------------------------------------------------------------
@@ -734,7 +798,19 @@ def targets(rows, kernel, isa_kernel):
             "roots of random decaying coefficients, n = 1024 and 2048: worst chebroots / serix",
             10.0,
             "x",
-            [r.ratio for r in select("roots", lambda r: "random" in r.operation and not math.isnan(r.ratio))],
+            [r.ratio for r in select("roots", lambda r: "chebroots, random" in r.operation)],
+        ),
+        (
+            "extrema() of a sampled series: worst roots() / extrema() of the same series",
+            0.5,
+            "x",
+            [r.ratio for r in select("roots", lambda r: r.operation.startswith("extrema()"))],
+        ),
+        (
+            "roots() of a complex series of 8192 coefficients: real class / complex class",
+            0.5,
+            "x",
+            [r.ratio for r in select("roots", lambda r: r.operation.startswith("complex roots()"))],
         ),
     ]
     # Goals on seconds: at most the goal.
@@ -808,13 +884,15 @@ def write_results(report, path, elapsed, native_note):
                 "The library's transform is timed through `bench/native.cpp`, compiled with the module's "
                 "flags and called with ctypes in the same process.",
             ]
+        if section == "roots" and "roots accuracy" in report.extra:
+            out += ["", report.extra["roots accuracy"] + "."]
         if section == "instruction sets" and section in report.extra:
             out += ["", report.extra[section]]
         elif section in report.extra:
             out += [
                 "",
-                "Where the time of one eigenproblem goes (a piece of at most 64 coefficients, or a whole "
-                "series that short; stages as EigenSolver runs them, eigenvectors off):",
+                "Where the time of one eigenproblem goes (a piece of at most 32 coefficients, or a whole "
+                "series of at most 64; stages as EigenSolver runs them, eigenvectors off):",
                 "",
                 report.extra[section],
             ]

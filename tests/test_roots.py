@@ -1,13 +1,14 @@
 """Colleague matrix, roots and extrema of Chebyshev series."""
 
 import numpy as np
+import mpmath
 import numpy.polynomial.chebyshev as C
 import pytest
 import scipy.optimize
 import scipy.special
 
 from serix import ComplexFunction, RealFunction
-from conftest import EPS, series
+from conftest import EPS, assert_within, series
 
 
 def assert_points(found, expected, atol, optional=()):
@@ -159,7 +160,6 @@ class TestRoots:
     @pytest.mark.parametrize(
         "coef",
         [
-            pytest.param([1.0, 1.0, 1e-310], id="tiny-leading"),
             pytest.param([1.0, np.inf, 1.0], id="inf"),
             pytest.param([np.nan, 1.0, 1.0], id="nan"),
             pytest.param([1.0, 1.0, np.nan], id="nan-leading"),
@@ -291,9 +291,6 @@ class TestSpuriousRootsFromUnbalancedTolerance:
 NON_FINITE_COLLEAGUES = [
     pytest.param(RealFunction, "roots", [1.0, np.nan, 1.0], id="roots-nan"),
     pytest.param(ComplexFunction, "roots", [1.0, np.inf, 1.0j], id="roots-inf"),
-    pytest.param(RealFunction, "roots", [1.0, 1.0, 1e-300], id="roots-negligible-leading"),
-    pytest.param(RealFunction, "roots", [1e300, 1e300, 1.0], id="roots-overflowing-norm"),
-    pytest.param(RealFunction, "roots", [1.0, 1.0, 5e-324], id="roots-subnormal-leading"),
     pytest.param(RealFunction, "extrema", [0.0, 1.0, np.nan, 1.0], id="extrema-nan"),
 ]
 
@@ -302,6 +299,25 @@ NON_FINITE_COLLEAGUES = [
 def test_non_finite_colleague_is_refused(cls, method, coef):
     with pytest.raises(ValueError, match="non-finite"):
         getattr(series(coef, 0.0, 1.0, cls), method)()
+
+
+# Finite series whose single colleague matrix is not finite (its last row
+# divides by a leading coefficient negligible against the others): the
+# negligible tail is trimmed instead, and 1 + t is left, with its root at -1.
+NEGLIGIBLE_LEADING = [
+    pytest.param([1.0, 1.0, 1e-300], id="negligible"),
+    pytest.param([1e300, 1e300, 1.0], id="overflowing-norm"),
+    pytest.param([1.0, 1.0, 1e-310], id="subnormal"),
+    pytest.param([1.0, 1.0, 5e-324], id="smallest-subnormal"),
+]
+
+
+@pytest.mark.parametrize("coef", NEGLIGIBLE_LEADING)
+@both_classes
+def test_negligible_leading_coefficient_is_trimmed_not_refused(cls, coef):
+    # The root of 1 + t + eps (2 t^2 - 1) lies beyond -1 by far less than its
+    # error: it is the start point.
+    np.testing.assert_array_equal(series(coef, 0.0, 1.0, cls).roots(), [0.0])
 
 
 def test_linear_colleague_with_zero_leading_coefficient_is_infinite():
@@ -344,7 +360,7 @@ class TestSubdivision:
             ),
             pytest.param(lambda: RealFunction(-2.0, 3.0, exp_decaying(65, 1)), id="random-65"),
             pytest.param(lambda: RealFunction(-2.0, 3.0, exp_decaying(129, 2)), id="random-129"),
-            pytest.param(lambda: RealFunction(lambda x: np.sin(x * x), 0.0, 12.0, 200), id="chirp-200"),
+            pytest.param(lambda: RealFunction(lambda x: np.sin(x * x), 0.5, 12.0, 200), id="chirp-200"),
             pytest.param(lambda: RealFunction(5.0, 1.0, exp_decaying(400, 3)), id="random-400-backward"),
             pytest.param(lambda: RealFunction(np.cos, 0.5, 300.0), id="cosine-sampled"),
         ],
@@ -468,7 +484,6 @@ class TestSubdivision:
         [
             pytest.param(np.r_[np.ones(80), np.inf], id="inf"),
             pytest.param(np.r_[np.nan, np.ones(80)], id="nan"),
-            pytest.param(np.full(100, 1e308), id="overflowing-values"),
         ],
     )
     @both_classes
@@ -476,3 +491,202 @@ class TestSubdivision:
         f = cls(-1.0, 1.0, coef.astype(complex if cls is ComplexFunction else float))
         with pytest.raises(ValueError, match=r"non-finite.*trim\(\)"):
             f.roots()
+
+
+def chebyshev_points_of_the_first_kind(n):
+    """The roots of T_n, exactly as far as double rounding goes."""
+    return np.cos((2 * np.arange(1, n + 1) - 1) * np.pi / (2 * n))
+
+
+def refined(coef, approx, digits=40):
+    """The roots of sum c_k T_k(t) near `approx`, by Newton's method in mpmath
+    at `digits` digits on the exact coefficients (Clenshaw for f and f')."""
+    with mpmath.workdps(digits):
+        c = [mpmath.mpf(float(v)) for v in coef]
+        d = [mpmath.mpf(float(v)) for v in C.chebder(coef)]
+
+        def clenshaw(a, t):
+            b1 = b2 = mpmath.mpf(0)
+            for ak in reversed(a[1:]):
+                b1, b2 = 2 * t * b1 - b2 + ak, b1
+            return t * b1 - b2 + a[0]
+
+        out = []
+        for t0 in approx:
+            t = mpmath.mpf(float(t0))
+            for _ in range(8):
+                t -= clenshaw(c, t) / clenshaw(d, t)
+            out.append(float(t))
+    return np.array(out)
+
+
+def chebroots_inside(coef):
+    lam = C.chebroots(coef)
+    return np.sort(lam.real[(np.abs(lam.imag) < 1e-8) & (np.abs(lam.real) <= 1.0)])
+
+
+# Split points of [-1, 1] of the first two levels, tried first.
+SPLITS = {
+    "top": SPLIT,
+    "second-left": ((SPLIT + 1) / 2) * (SPLIT + 1) - 1,
+    "second-right": SPLIT + ((SPLIT + 1) / 2) * (1 - SPLIT),
+}
+
+
+class TestAccuracyOnEveryFamily:
+    """Pieces were trimmed at four times their own last eighth, which for a
+    series that does not decay (T_n, flat spectra) is signal: roots of T_64 to
+    T_80 came back 1e-12 to 4e-11 off where one eigenproblem gives 3e-15."""
+
+    @pytest.mark.parametrize("low, high", [(2, 65), (65, 101), (101, 301)], ids=["single", "just-above", "long"])
+    @both_classes
+    def test_chebyshev_polynomials(self, cls, low, high):
+        for n in range(low, high):
+            coef = np.zeros(n + 1)
+            coef[n] = 1.0
+            expected = np.sort(chebyshev_points_of_the_first_kind(n))
+            found = np.sort(series(coef, -1.0, 1.0, cls).roots())
+            assert found.shape == (n,), f"T_{n}: {found.size} roots"
+            # No worse than ten times one LAPACK eigenproblem on the whole series;
+            # above 100 that takes seconds and its error is above 4e-15 (measured),
+            # so eight eps is the stricter bound.
+            if n <= 100:
+                reference = np.max(np.abs(np.sort(C.chebroots(coef).real) - expected))
+                assert_within(found, expected, 10 * max(reference, EPS))
+            else:
+                assert_within(found, expected, 8 * EPS)
+
+    @pytest.mark.parametrize("n", [65, 66, 70, 80, 90, 129, 257])
+    def test_flat_random_coefficients(self, n):
+        coef = np.random.default_rng(n).standard_normal(n)
+        expected = refined(coef, chebroots_inside(coef))
+        found = np.sort(RealFunction(-1.0, 1.0, coef).roots())
+        assert found.shape == expected.shape
+        reference = np.max(np.abs(chebroots_inside(coef) - expected))
+        assert_within(found, expected, 10 * max(reference, EPS))
+
+
+class TestRootOnASplitPoint:
+    """The merge at a split counted the roots each side reported at the shared
+    edge: a root on the split came back twice or not at all (95 of 708)."""
+
+    @pytest.mark.parametrize("a", [1.5, -1.5, 2.0])
+    @pytest.mark.parametrize("split", list(SPLITS.values()), ids=list(SPLITS))
+    @both_classes
+    def test_one_simple_root_on_the_split(self, cls, split, a):
+        for k in range(64, 300, 1 if split == SPLIT else 7):
+            # (t - s)(a + T_k): one zero, at s, with |f'(s)| >= 0.5.
+            coef = C.chebmul([-split, 1.0], np.r_[a, np.zeros(k - 1), 1.0])
+            found = series(coef, -1.0, 1.0, cls).roots()
+            # Slope at least 0.5: a root to a few eps.
+            assert found.shape == (1,) and abs(found[0] - split) <= 64 * EPS, f"k = {k}: {found}"
+
+
+def growing(start, end, rate, cls):
+    """(x - start) exp(rate (x - start)) on [start, end]: a root at the start
+    whose condition max|f| / |f'(start)| is about (end - start) exp(rate (end - start))."""
+    dtype = complex if cls is ComplexFunction else float
+    return cls(lambda x: np.asarray((x - start) * np.exp(rate * (x - start)), dtype=dtype), start, end)
+
+
+class TestRootsAtTheEnds:
+    """The slack beyond an end was a fixed multiple of the matrix norm, not
+    the root's condition: x e^x on [0, 4] (condition 218) gave no root."""
+
+    @pytest.mark.parametrize(
+        "make, expected",
+        [
+            pytest.param(lambda: RealFunction(lambda x: x * np.exp(x), 0.0, 4.0), [0.0], id="x-exp-x"),
+            pytest.param(lambda: RealFunction(lambda x: np.exp(-2 * x) * (x - 1), -1.0, 1.0), [1.0], id="end"),
+            pytest.param(
+                lambda: ComplexFunction(lambda x: (x - 3) * np.exp((2 + 1j) * (x - 3)), 3.0, 7.0), [3.0], id="complex"
+            ),
+        ],
+    )
+    def test_reported_cases(self, make, expected):
+        np.testing.assert_array_equal(make().roots(), expected)
+
+    @pytest.mark.parametrize("rate", [0.0, 1.0, 2.0, 3.0, 3.1], ids=lambda r: f"condition~{4 * np.exp(4 * r):.0e}")
+    @pytest.mark.parametrize("backward", [False, True], ids=["start", "end"])
+    @both_classes
+    def test_conditions_up_to_1e6(self, cls, rate, backward):
+        # On a backward interval the root at `start` is the right end of [-1, 1].
+        start, end = (4.0, 0.0) if backward else (0.0, 4.0)
+        f = growing(start, end, -rate if backward else rate, cls)
+        found = f.roots()
+        assert found.shape == (1,)
+        assert min(start, end) <= found[0] <= max(start, end)
+        # Where the series' own root lies: its values carry a few tens of eps
+        # of max|f|, which the slope 1 at the root turns into a displacement.
+        condition = 4.0 * np.exp(4.0 * rate)
+        assert abs(found[0] - start) <= 64 * EPS * condition * 4.0
+
+    def test_long_series(self):
+        # Above the single eigenproblem, both ends and 299 roots between.
+        f = RealFunction(lambda x: np.sin(np.pi * x) * np.exp(0.01 * x), 0.0, 300.0)
+        found = np.sort(f.roots())
+        assert found.shape == (301,)
+        assert_within(found, np.arange(301.0), 1e-11)
+
+
+class TestExtremaAtTheEnds:
+    def test_cosine_on_integer_lengths(self):
+        # cos(pi x) on [0, L] has its extrema at 0, 1, ..., L; an end extremum
+        # was lost for 10 of 99 lengths.
+        for length in range(100, 200):
+            f = RealFunction(lambda x: np.cos(np.pi * x), 0.0, float(length))
+            found = np.sort(f.extrema())
+            assert found.shape == (length + 1,), f"L = {length}: {found.size} extrema"
+            # What the series determines: its derivative's error over the slope pi^2.
+            true = np.arange(length + 1.0)
+            assert_within(found, true, 4 * np.abs(f.derivative()(true)) / np.pi**2 + 1e-13)
+
+    def test_bessel_j1_extrema_within_the_series_own_error(self):
+        # The derivative's rising noise tail was taken for a plateau and
+        # trimmed with the signal: 39 of 318 extrema beyond the series' bound.
+        f = RealFunction(scipy.special.j1, 0.0, 1000.0)
+        found = np.sort(f.extrema())
+        slope = lambda x: scipy.special.jvp(1, x)  # noqa: E731
+        true = np.array([scipy.optimize.brentq(slope, x - 0.3, x + 0.3, xtol=1e-15) for x in found])
+        assert found.shape == (318,)
+        # What the series determines: its derivative's error over the slope.
+        bound = np.abs(f.derivative()(true)) / np.abs(scipy.special.jvp(1, true, 2))
+        assert_within(found, true, 4 * bound + 1e-13)
+
+
+class TestNoGiveUp:
+    """Eigen's iteration stopped short on pieces with a small leading
+    coefficient and roots() raised RuntimeError on benign series."""
+
+    @pytest.mark.parametrize("k, a", [(8000, 1.5), (631, 2.0)])
+    @both_classes
+    def test_root_on_the_split_of_a_long_series(self, cls, k, a):
+        coef = C.chebmul([-SPLIT, 1.0], np.r_[a, np.zeros(k - 1), 1.0])
+        found = series(coef, -1.0, 1.0, cls).roots()
+        assert found.shape == (1,) and abs(found[0] - SPLIT) <= 64 * EPS
+
+
+class TestScale:
+    """The roots of 2^e c are those of c, bit for bit: subnormal series lost
+    their roots or moved them by 3e-7, near-overflowing ones raised."""
+
+    @pytest.mark.parametrize("e", [-1074, -1060, -1022, -500, 500, 1010, 1022])
+    @pytest.mark.parametrize("n", [40, 200])
+    @both_classes
+    def test_power_of_two_scalings(self, cls, n, e):
+        coef = np.random.default_rng(n).choice([-1.0, 1.0], n)
+        expected = series(coef, 0.0, 3.0, cls).roots()
+        assert expected.size > 10
+        np.testing.assert_array_equal(series(coef * 2.0**e, 0.0, 3.0, cls).roots(), expected)
+
+    @pytest.mark.parametrize("e", [-1074, 1010])
+    def test_long_series(self, e):
+        coef = np.random.default_rng(8192).choice([-1.0, 1.0], 8192)
+        expected = RealFunction(-1.0, 1.0, coef).roots()
+        np.testing.assert_array_equal(RealFunction(-1.0, 1.0, coef * 2.0**e).roots(), expected)
+
+    @both_classes
+    def test_values_that_would_overflow(self, cls):
+        # 2^1023 everywhere: finite coefficients whose sum overflows.
+        expected = series(np.ones(100), -1.0, 1.0, cls).roots()
+        np.testing.assert_array_equal(series(np.full(100, 2.0**1023), -1.0, 1.0, cls).roots(), expected)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -24,14 +25,30 @@ namespace serix::detail {
 /// it the O(n^3) eigenproblem is cheaper than the transforms of two halves.
 inline constexpr Eigen::Index subdivision_threshold = 64;
 
-/// A piece [-1, 1] is split at this point, slightly left of its centre and
-/// no simple fraction, so that the centre of a symmetric function (often a
-/// root) or a root at a round number lies inside a piece, not on an edge.
-inline constexpr double split_point = -0.004849834917525;
+/// Inside a subdivision, pieces are split down to this length: a piece's
+/// eigenproblem costs O(m^3), its share of the transforms of one more level
+/// O(m log m). Timed on random series of 4096 coefficients (busy machine,
+/// best of three, real / complex, seconds): pieces of 16: 1.08 / 2.48,
+/// 24: 0.93 / 2.26, 32: 0.95 / 2.33, 48: 1.19 / 3.19, 64: 1.48 / 4.15.
+inline constexpr Eigen::Index piece_length = 32;
+
+/// Where a piece [-1, 1] may be split, in the order tried: slightly left of
+/// its centre and no simple fraction, so that the centre of a symmetric
+/// function (often a root) or a root at a round number lies inside a piece;
+/// then points a few hundredths either side, for a function that vanishes
+/// (or nearly) at the first.
+inline constexpr double split_candidates[] = {-0.004849834917525, 0.018463307245101,  -0.029127510832218,
+                                              0.040618443105707,  -0.052372971188359, 0.063948716220413,
+                                              -0.075117029652231, 0.086790521834497};
+
+/// A piece is split only where |f| exceeds this many times the uncertainty of
+/// its values (piece_uncertainty): a root there lies that many times its own
+/// error away from the split, so exactly one of the two halves sees it inside.
+inline constexpr double split_margin = 64.0;
 
 /// A piece's length shrinks by about 1/sqrt(2) or more per split (see
-/// restrict_series), so series of any length end within a few tens of levels;
-/// the bound only guards against a series that rounding keeps from shrinking.
+/// restrict_series), so series of any length end within a few tens of levels.
+/// A piece that rounding keeps from shrinking is solved whole at this depth.
 inline constexpr int subdivision_depth_limit = 64;
 
 /// An eigenvalue counts as real when |Im lambda| <= this times
@@ -39,39 +56,109 @@ inline constexpr int subdivision_depth_limit = 64;
 /// the QR algorithm, a small multiple of eps ||B||, with a margin.
 inline constexpr double imaginary_tolerance = 1e-14;
 
-/// An eigenvalue s (real part, in the piece's variable) that passed the
-/// acceptance test, and the slack by which it may lie outside [-1, 1]: the
-/// same rounding that the test allows on the imaginary part.
-struct piece_root {
-    double s;
-    double slack;
-};
+/// A root at an end of the interval comes out of the solver displaced by its
+/// error, value uncertainty / |f'|, as often outside as inside; an eigenvalue
+/// this many times that error beyond the end is the end point.
+inline constexpr double end_slack_factor = 8.0;
+
+/// ... but never farther out than this, the displacement of a double root by
+/// rounding: where f' vanishes at the end the error above has no bound.
+inline const double end_slack_limit = std::sqrt(std::numeric_limits<double>::epsilon());
+
+/// Eigen's QR iterations stop after 40 (real) or 30 (complex) per row; the
+/// colleague matrix of a piece whose leading coefficient is small against the
+/// rest can need more. The limit changes nothing for matrices that converge
+/// within the default.
+inline constexpr Eigen::Index iterations_per_row = 400;
 
 [[noreturn]] inline void throw_not_finite() {
-    throw std::invalid_argument("roots(): the series has non-finite or overflowing coefficients (its leading "
-                                "coefficient may be negligible against the others); trim() the series first");
+    throw std::invalid_argument("roots(): the series has non-finite coefficients (or values that overflow); "
+                                "trim() the series first or check how it was made");
 }
 
-/// The eigenvalues of the balanced colleague matrix of `piece` (on [-1, 1],
-/// last coefficient non-zero, at least two coefficients) that are real within
-/// rounding and lie in [-1 - slack, 1 + slack], in the solver's order.
+/// 2^e with e chosen so that the largest magnitude of c times it lies in
+/// [1, 2): scaling by it is exact (subnormals are scaled up exactly, and what
+/// a scaling down rounds is far below any tolerance), and the roots of c are
+/// those of the scaled series, bit for bit, at every scale.
+template <class Vec>
+int normalising_exponent(const Vec &c) {
+    const double largest = largest_magnitude(c);
+    return largest > 0.0 && std::isfinite(largest) ? -std::ilogb(largest) : 0;
+}
+
+template <class T>
+Vector<T> scaled_by_power_of_two(const Vector<T> &c, int e) {
+    Vector<T> s(c.size());
+    for (Eigen::Index k = 0; k < c.size(); ++k) {
+        if constexpr (is_complex_v<T>)
+            s[k] = T(std::ldexp(c[k].real(), e), std::ldexp(c[k].imag(), e));
+        else
+            s[k] = std::ldexp(c[k], e);
+    }
+    return s;
+}
+
+template <class Vec>
+double l1_norm(const Vec &c) {
+    double sum = 0.0;
+    for (Eigen::Index k = 0; k < c.size(); ++k)
+        sum += std::abs(c[k]);
+    return sum;
+}
+
+/// How far the values of a piece c, trimmed at `threshold`, may be from the
+/// series it stands for: the backward error of its eigenproblem and of its
+/// evaluation (n eps ||c||_1) and the coefficients dropped at the threshold.
+template <class Vec>
+double piece_uncertainty(const Vec &c, double threshold) {
+    const double n = static_cast<double>(c.size());
+    return n * (std::numeric_limits<double>::epsilon() * l1_norm(c) + threshold);
+}
+
+/// |f'(t)| of sum c_k T_k at t = +-1: T_k'(1) = k^2, T_k'(-1) = (-1)^(k+1) k^2.
+template <class Vec>
+double slope_at_end(const Vec &c, bool right) {
+    using T = typename Vec::Scalar;
+    T sum = T(0);
+    for (Eigen::Index k = 1; k < c.size(); ++k) {
+        const double w = static_cast<double>(k) * static_cast<double>(k);
+        sum += (right || k % 2 == 1 ? w : -w) * c[k];
+    }
+    return std::abs(sum);
+}
+
+/// Which ends of a piece are ends of the whole interval. Only there may a
+/// root lie on the edge: splits are placed where the function is not small.
+struct outer_ends {
+    bool left;
+    bool right;
+};
+
+/// The real parts of the real eigenvalues, in the solver's order, of the
+/// balanced colleague matrix of `piece` (on [-1, 1], last coefficient non-zero,
+/// at least two coefficients) that lie in [-1, 1] or, beyond an outer end,
+/// within the error of a root at the end. `uncertainty` is that of its values
+/// (piece_uncertainty). Returns false, with no roots, when the matrix is not
+/// finite or the solver does not converge.
 template <class F>
-std::vector<piece_root> colleague_eigenvalues(const F &piece) {
+bool colleague_roots(const F &piece, double uncertainty, outer_ends ends, std::vector<double> &found) {
     using T = typename F::value_type;
     const Eigen::Index n = piece.coef.size();
     const Matrix<T> M = piece.colleague();
     Matrix<T> B = M;
     if (!all_finite(M) || !balance(B))
-        throw_not_finite();
+        return false;
     // The tolerance on the imaginary part is taken from the balanced matrix: the
     // unbalanced norm grows like 1 / |c_{n-1}| and would admit spurious roots.
     const double tol = std::max(1.0, frobenius_norm(B)) * imaginary_tolerance;
 
     using Solver =
         std::conditional_t<is_complex_v<T>, Eigen::ComplexEigenSolver<Matrix<T>>, Eigen::EigenSolver<Matrix<T>>>;
-    const Solver solver(B, /*computeEigenvectors=*/false);
+    Solver solver;
+    solver.setMaxIterations(iterations_per_row * B.rows());
+    solver.compute(B, /*computeEigenvectors=*/false);
     if (solver.info() != Eigen::Success)
-        throw std::runtime_error("roots(): the eigenvalue solver did not converge");
+        return false;
     const auto &lambda = solver.eigenvalues();
 
     // The real solver returns a simple real root as an exactly real eigenvalue;
@@ -85,56 +172,44 @@ std::vector<piece_root> colleague_eigenvalues(const F &piece) {
     double noise = 0.0;
     if constexpr (is_complex_v<T>) {
         slope = piece.derivative().coef;
-        noise = 4.0 * n * std::numeric_limits<double>::epsilon() * piece.coef.cwiseAbs().sum();
+        noise = 4.0 * n * std::numeric_limits<double>::epsilon() * l1_norm(piece.coef);
     }
 
-    // A root at an end of [-1, 1] comes out as +-(1 + a few ulps) as often as
-    // not; the real part is allowed outside by the rounding that the test
-    // allows on the imaginary part (for a simple root the displacement by
-    // rounding has no preferred direction).
-    std::vector<piece_root> found;
+    // Beyond an outer end, an eigenvalue is the end point when it lies within
+    // the error of a root there: the rounding that the test allows on the
+    // imaginary part, or the uncertainty of the values over the slope (the
+    // root's condition). Splits are never roots, so inner edges allow nothing.
+    const auto end_slack = [&](bool right, double im) {
+        const double by_condition = end_slack_factor * uncertainty / slope_at_end(piece.coef, right);
+        return std::min(end_slack_limit, std::max({tol, std::abs(im), by_condition}));
+    };
     for (Eigen::Index i = 0; i < lambda.size(); ++i) {
         const double re = lambda[i].real(), im = lambda[i].imag();
         bool real_root = std::abs(im) <= tol;
         if constexpr (is_complex_v<T>)
             real_root = real_root || std::abs(im) * std::abs(clenshaw_at(slope, lambda[i])) <= noise;
-        const double slack = std::max(tol, std::abs(im));
-        if (real_root && re >= -1.0 - slack && re <= 1.0 + slack)
-            found.push_back({re, slack});
+        if (!real_root || !(re >= -1.0 - (ends.left ? end_slack(false, im) : 0.0)) ||
+            !(re <= 1.0 + (ends.right ? end_slack(true, im) : 0.0)))
+            continue;
+        found.push_back(re);
     }
-    return found;
+    return true;
 }
 
-/// The roots of the pieces, from start to end, in x. A root within rounding
-/// of the edge that two neighbouring pieces share is seen by both: the copies
-/// of the second piece are dropped, as many as the first piece has there (a
-/// double root on the edge is listed twice, as inside a piece).
-template <class X>
-struct piece_roots {
-    std::vector<X> x;
-    std::size_t at_shared_edge = 0; // roots of the last piece within rounding of its right edge
-
-    /// Adds the roots of the piece [a, b] (in x); s < -1 and s > 1 are clamped
-    /// to a and b exactly, s in [-1, 1] mapped as ((s + 1) 0.5) (b - a) + a (the
-    /// published rounding of the roots; detail::from_reference places points
-    /// with the division last).
-    void add(const std::vector<piece_root> &found, X a, X b) {
-        std::size_t copies = at_shared_edge;
-        at_shared_edge = 0;
-        for (const piece_root &r : found) {
-            if (r.s <= -1.0 + r.slack && copies > 0) {
-                --copies;
-                continue;
-            }
-            if (r.s >= 1.0 - r.slack)
-                ++at_shared_edge;
-            x.push_back(r.s < -1.0 ? a : r.s > 1.0 ? b : ((r.s + 1) * 0.5) * (b - a) + a);
-        }
-    }
-
-    /// A piece without roots between two others.
-    void skip() { at_shared_edge = 0; }
-};
+/// Solves the piece c of the series on [a, b] in x by one eigenproblem and
+/// appends its roots to `out`: s beyond an end is that end exactly, s in
+/// [-1, 1] is mapped as ((s + 1) 0.5) (b - a) + a (the published rounding of
+/// the roots). Returns false, appending nothing, where colleague_roots does.
+template <class F, class X>
+bool solve_piece(const typename F::Coefficients &c, X a, X b, double uncertainty, outer_ends ends,
+                 std::vector<X> &out) {
+    std::vector<double> found;
+    if (!colleague_roots(F(-1.0, 1.0, c), uncertainty, ends, found))
+        return false;
+    for (const double s : found)
+        out.push_back(s < -1.0 ? a : s > 1.0 ? b : ((s + 1) * 0.5) * (b - a) + a);
+    return true;
+}
 
 /// The level of a plateau of rounding noise that ends c, 0 if there is none.
 /// The tail is a plateau when the last quarter of c lies at most 1e-12 (a
@@ -159,12 +234,14 @@ double noise_level(const Vec &c) {
 /// then transformed, and trimmed at `threshold`. The piece is first sampled
 /// at `first` points (see subdivide); when fewer than eight trailing
 /// coefficients are negligible there, at the parent's full length, which
-/// represents it exactly. T_k needs at most about k / sqrt(2) coefficients
-/// on a half (the half's angle turns t = cos(theta) at most that fast), so
-/// the last eighth of the coefficients carries only the rounding of the
-/// evaluation (Clenshaw's error grows like n^2 eps near +-1); four times
-/// their largest becomes the threshold of this piece and of its own pieces,
-/// without which a piece would stay as long as this noise reaches.
+/// represents it exactly. The evaluation and the transform leave a floor of
+/// rounding, at most n eps ||c||_1 (measured: a few to a few hundred eps
+/// ||c||_1 for n up to thousands); where the last eighth of the full-length
+/// piece lies below that bound it is that floor, and four times it becomes
+/// the threshold of this piece and its own pieces, without which a piece would
+/// stay as long as the noise reaches. The bound keeps a piece whose last
+/// eighth still carries the function (T_n, flat spectra) from being trimmed
+/// at a fraction of its own signal.
 template <class T>
 Vector<T> restrict_series(const Vector<T> &c, double a, double b, Eigen::Index first, double &threshold) {
     const Eigen::Index n = c.size();
@@ -175,8 +252,10 @@ Vector<T> restrict_series(const Vector<T> &c, double a, double b, Eigen::Index f
         if (!all_finite(values))
             throw_not_finite();
         Vector<T> piece = chebyshev_coefficients(values);
-        if (m == n)
-            threshold = std::max(threshold, 4.0 * largest_magnitude(piece.tail(n / 8)));
+        if (m == n) {
+            const double rounding = n * std::numeric_limits<double>::epsilon() * l1_norm(c);
+            threshold = std::max(threshold, std::min(4.0 * largest_magnitude(piece.tail(n / 8)), rounding));
+        }
         const Eigen::Index negligible = tail_length_below(piece, threshold);
         if (negligible >= resolved_tail || m == n) {
             piece.conservativeResize(m - negligible);
@@ -185,38 +264,105 @@ Vector<T> restrict_series(const Vector<T> &c, double a, double b, Eigen::Index f
     }
 }
 
-/// Recursive subdivision: the piece c of the series on [a, b] in x (c trimmed
-/// at `threshold`) is solved when it is short enough, and split otherwise,
-/// its left half first so that the roots come out from start to end.
-/// `outer_left` and `outer_right` tell whether a and b are ends of the whole
-/// interval.
+/// The first of split_candidates where |f| >= split_margin times the
+/// uncertainty of the values; where none is (the function is below its own
+/// noise around the centre), the one where |f| is largest.
+template <class T>
+double choose_split(const Vector<T> &c, double uncertainty) {
+    double best = split_candidates[0], largest = -1.0;
+    for (const double s : split_candidates) {
+        const double value = std::abs(clenshaw_at(c, s));
+        if (value >= split_margin * uncertainty)
+            return s;
+        if (value > largest) {
+            largest = value;
+            best = s;
+        }
+    }
+    return best;
+}
+
+/// Recursive subdivision: the roots of the piece c of the series on [a, b] in
+/// x (c trimmed at `threshold`), from a to b, appended to `out`. A piece of
+/// at most piece_length coefficients is solved, a longer one split, its left
+/// half first; a short piece whose eigenvalue solver gives up is split too.
 template <class F, class X>
-void subdivide(const typename F::Coefficients &c, X a, X b, bool outer_left, bool outer_right, double threshold,
-               int depth, piece_roots<X> &out) {
+void subdivide(const typename F::Coefficients &c, X a, X b, outer_ends ends, double threshold, int depth,
+               std::vector<X> &out) {
     const Eigen::Index n = c.size();
-    if (n < 2) {
-        out.skip();
+    if (n < 2)
         return;
+    const double uncertainty = piece_uncertainty(c, threshold);
+    if (n <= piece_length || depth == subdivision_depth_limit) {
+        if (solve_piece<F>(c, a, b, uncertainty, ends, out))
+            return;
+        if (depth == subdivision_depth_limit)
+            throw std::runtime_error("roots(): the eigenvalue solver did not converge on a piece of the series");
     }
-    if (n <= subdivision_threshold) {
-        out.add(colleague_eigenvalues(F(-1.0, 1.0, c)), a, b);
-        return;
-    }
-    if (depth == subdivision_depth_limit)
-        throw std::runtime_error("roots(): recursive subdivision did not shorten the series; "
-                                 "trim() it or lower its order");
     // First sample count of a half: most of an oscillating series' content
     // needs half its length there, plus a margin. Where the Chebyshev
     // polynomials of the whole series crowd, at its ends, a series of full
     // bandwidth needs up to 1 / sqrt(2) of it; below the top level, where the
     // threshold already covers the evaluation's noise, 3/4 is tried there.
     const Eigen::Index inner = n / 2 + n / 16 + 8, outer = depth > 0 ? 3 * n / 4 + 8 : inner;
-    const X middle = ((split_point + 1) * 0.5) * (b - a) + a;
+    const double split = choose_split(c, uncertainty);
+    const X middle = ((split + 1) * 0.5) * (b - a) + a;
     double left = threshold, right = threshold;
-    subdivide<F>(restrict_series(c, -1.0, split_point, outer_left ? outer : inner, left), a, middle, outer_left, false,
+    subdivide<F>(restrict_series(c, -1.0, split, ends.left ? outer : inner, left), a, middle, {ends.left, false},
                  left, depth + 1, out);
-    subdivide<F>(restrict_series(c, split_point, 1.0, outer_right ? outer : inner, right), middle, b, false,
-                 outer_right, right, depth + 1, out);
+    subdivide<F>(restrict_series(c, split, 1.0, ends.right ? outer : inner, right), middle, b, {false, ends.right},
+                 right, depth + 1, out);
+}
+
+/// One Newton step on each root x of the series c on [start, end] (not on
+/// the pieces, which are trimmed): x - Re(conj(f') f) / |f'|^2, Gauss-Newton
+/// for a real root of a real or complex f. It carries a root from the error of
+/// its piece to the series' own (its evaluation's rounding over its slope).
+/// Roots at the ends stay there; a step longer than sqrt(eps) times the
+/// interval (a double root, a root in noise) or leaving it is not taken.
+template <class F, class X>
+void polish_roots(const typename F::Coefficients &c, X start, X end, std::vector<X> &roots) {
+    using T = typename F::value_type;
+    const Eigen::Index m = static_cast<Eigen::Index>(roots.size());
+    const F f(start, end, c);
+    const F slope = f.derivative();
+    Vector<T> value(m), derivative(m);
+    f.evaluate(roots.data(), m, value.data());
+    slope.evaluate(roots.data(), m, derivative.data());
+    const X low = std::min(start, end), high = std::max(start, end), longest = end_slack_limit * (high - low);
+    for (Eigen::Index i = 0; i < m; ++i) {
+        X &x = roots[static_cast<std::size_t>(i)];
+        const double step = std::real(std::conj(derivative[i]) * value[i]) / std::norm(derivative[i]);
+        if (x != start && x != end && std::abs(step) <= longest && x - step >= low && x - step <= high)
+            x -= step;
+    }
+}
+
+/// The real roots in [start, end] of the series with coefficients c (exactly
+/// zero trailing ones removed, at least two, all finite), from start to end
+/// piece by piece. `noise` is a level below which coefficients are not known
+/// (0: nothing beyond the series' own rounding). Up to subdivision_threshold
+/// coefficients the series is one eigenproblem as given; a longer one, or one
+/// whose single eigenproblem fails (a negligible leading coefficient), is
+/// trimmed at its tolerance and subdivided, and its roots polished on the
+/// whole series.
+template <class F, class X>
+std::vector<X> real_roots(const typename F::Coefficients &coef, X start, X end, double noise) {
+    using Coefficients = typename F::Coefficients;
+    const int e = normalising_exponent(coef);
+    const Coefficients c = scaled_by_power_of_two(coef, e);
+    std::vector<X> out;
+    const outer_ends both{true, true};
+    if (c.size() <= subdivision_threshold && solve_piece<F>(c, start, end, piece_uncertainty(c, 0.0), both, out))
+        return out;
+    // Pieces where the function is small are not resolved down to their own
+    // rounding: a coefficient of a piece is negligible against the whole
+    // series' largest, or when it is no larger than the series' noise.
+    const double threshold = std::max(relative_tolerance * largest_magnitude(c), std::ldexp(noise, e));
+    const Eigen::Index kept = c.size() - tail_length_below(c, threshold);
+    subdivide<F>(Coefficients(c.head(kept)), start, end, both, threshold, 0, out);
+    polish_roots<F>(c, start, end, out);
+    return out;
 }
 
 } // namespace serix::detail

@@ -2,6 +2,14 @@
 // matrix (the Chebyshev analogue of the companion matrix), and the extrema as
 // the roots of the derivative. A long series is first split into pieces by
 // recursive subdivision (Boyd), each piece solved by its own small eigenproblem.
+//
+// The contract, at every length and scale: for finite coefficients that are
+// not all zero, each simple real root in [start, end] is returned exactly
+// once, to a small multiple of what the series determines (its value error
+// over its slope); a root at an end is that end exactly. Non-finite
+// coefficients raise std::invalid_argument. Double roots come back as two
+// close roots or none; in a stretch where the function is below its own
+// noise, the roots are the noise's.
 #pragma once
 
 #include "calculus.hpp"
@@ -35,37 +43,53 @@ Matrix<T> Function<T, X, I>::colleague() const {
     return M;
 }
 
-template <class T, class X, class I>
-Vector<X> Function<T, X, I>::roots() const {
+/// The real roots of the series c on [start, end], found from `noise`, the
+/// level below which its coefficients are not known (see real_roots).
+template <class F, class X>
+Vector<X> roots_of(const typename F::Coefficients &c, X start, X end, double noise) {
     // Exactly-zero trailing coefficients only lower the degree; left in, they
     // would divide the last row of the colleague matrix by zero.
-    Eigen::Index n = coef.size();
-    while (n > 0 && coef[n - 1] == T(0))
+    Eigen::Index n = c.size();
+    while (n > 0 && c[n - 1] == typename F::value_type(0))
         --n;
     if (n < 2)
         return Vector<X>();
-    detail::piece_roots<X> found;
-    if (n <= detail::subdivision_threshold) {
-        found.add(detail::colleague_eigenvalues(Function(-1.0, 1.0, coef.head(n))), start, end);
-    } else {
-        if (!detail::all_finite(coef.head(n)))
-            detail::throw_not_finite();
-        // Pieces where the function is small are not resolved down to their own
-        // rounding: a coefficient of a piece is negligible against the whole
-        // series' largest, or when it is no larger than the series' noise.
-        const Coefficients c = coef.head(n);
-        const double threshold = std::max(relative_tolerance * detail::largest_magnitude(c), detail::noise_level(c));
-        const Eigen::Index kept = n - detail::tail_length_below(c, threshold);
-        detail::subdivide<Function>(Coefficients(c.head(kept)), start, end, true, true, threshold, 0, found);
-    }
+    if (!detail::all_finite(c.head(n)))
+        detail::throw_not_finite();
+    const std::vector<X> found = detail::real_roots<F>(typename F::Coefficients(c.head(n)), start, end, noise);
     // The roots come piece by piece from start to end, each piece's in its
     // solver's order; nothing is sorted.
-    return Eigen::Map<const Vector<X>>(found.x.data(), static_cast<Eigen::Index>(found.x.size()));
+    return Eigen::Map<const Vector<X>>(found.data(), static_cast<Eigen::Index>(found.size()));
 }
 
+/// A series that ends in a plateau of rounding noise (sampled functions often
+/// do) is not resolved below it.
+template <class T, class X, class I>
+Vector<X> Function<T, X, I>::roots() const {
+    return roots_of<Function>(coef, start, end, detail::noise_level(coef));
+}
+
+/// The roots of the derivative. Its noise is the series' own, differentiated:
+/// the series is known to its tolerance, or to the plateau of noise it ends
+/// in, and d/dt multiplies such a level e in the coefficients by up to about
+/// 8 n (measured: the derivative's tail rises to 30 n times a plateau's last
+/// quarter, a quarter of its level), and d/dx by 2 / (end - start) more. The
+/// derivative's own tail rises towards its head and looks like no plateau,
+/// or like one that hides signal; near the ends its values carry that noise
+/// times up to n, which the end points' slack must allow.
 template <class T, class X, class I>
 Vector<X> Function<T, X, I>::extrema() const {
-    return derivative().roots();
+    const Eigen::Index n = coef.size();
+    if (n < 3)
+        return Vector<X>();
+    // The derivative of the normalised series, which cannot overflow where
+    // the derivative of the given one could; the roots are those of either.
+    const int e = detail::normalising_exponent(coef);
+    const Function normalised(start, end, detail::scaled_by_power_of_two(coef, e));
+    const double known = std::max(relative_tolerance * detail::largest_magnitude(normalised.coef),
+                                  detail::noise_level(normalised.coef));
+    const double noise = 16.0 * static_cast<double>(n) * std::abs(2.0 / (end - start)) * known;
+    return roots_of<Function>(normalised.derivative().coef, start, end, noise);
 }
 
 } // namespace serix
