@@ -41,7 +41,7 @@ inline constexpr double off_grid_tolerance = 1e-9;
 
 /// A series of a function whose energy is spread over many coefficients has
 /// its largest coefficient at a few hundredths of the samples' size, so the
-/// samples' rounding noise (about 1e-15 of their size, flat in k) lies above
+/// samples' rounding noise (about 2e-15 of their size, flat in k) lies above
 /// the negligible level relative_tolerance * max |c_k| and trimming keeps it,
 /// up to thousands of coefficients. A noise plateau is a trailing run of
 /// coefficients all at most plateau_ceiling times the largest sample
