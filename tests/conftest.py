@@ -50,6 +50,17 @@ def mapped(x, start, end):
     return ((x - start) / (end - start)) * 2.0 - 1.0
 
 
+def times_power_of_two(c, k):
+    """c times 2^k entry by entry, both parts of a complex entry by ldexp:
+    exact in the normal range, infinite where the true value overflows."""
+    c = np.asarray(c)
+    if not np.iscomplexobj(c):
+        return np.ldexp(c, k)
+    out = np.empty(c.shape, dtype=complex)
+    out.real, out.imag = np.ldexp(c.real, k), np.ldexp(c.imag, k)
+    return out
+
+
 def assert_within(actual, expected, tol):
     """|actual - expected| <= tol entry by entry, the three broadcast against
     each other; a NaN anywhere fails. The message names how many entries

@@ -8,7 +8,7 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
-from conftest import EPS, assert_within, series
+from conftest import EPS, assert_within, series, times_power_of_two
 
 OPS = {"+": operator.add, "-": operator.sub, "*": operator.mul}
 
@@ -184,6 +184,86 @@ class TestProduct:
         assert (fg.start, fg.end, gf.start, gf.end) == (0.0, 1.0, 2.0, 3.0)
         # Same sums in another accumulation order.
         assert_within(fg.coef, gf.coef, 4 * 13 * EPS * C.chebmul(np.abs(a), np.abs(b)))
+
+
+class TestOverflow:
+    """Sums and products whose coefficients overflow show it; products whose
+    intermediate sums overflow while the result is finite come out right."""
+
+    @pytest.mark.parametrize(
+        "a, b, op, expected",
+        [
+            pytest.param([1.0, 1e308], [1.0, 1e308], "+", [2.0, np.inf], id="real-sum"),
+            pytest.param([1.0, 1e308], [1.0, -1e308], "-", [0.0, np.inf], id="real-difference"),
+            pytest.param([1.0, 1e308j], [1.0, 1e308j], "+", [2.0, complex(0.0, np.inf)], id="complex-sum"),
+            pytest.param([1.0, -1e308], [0.0, 1e308 + 1j], "-", [1.0, complex(-np.inf, -1.0)], id="real-minus-complex"),
+            pytest.param([1.0, 8e307], [1.0, 8e307], "+", [2.0, 1.6e308], id="largest-finite-sum"),
+        ],
+    )
+    def test_overflowing_sum_keeps_its_infinity(self, a, b, op, expected):
+        # Once 1e-14 * inf made every finite coefficient negligible: [2.0] came back.
+        with np.errstate(all="ignore"):
+            r = OPS[op](series(a), series(b))
+        np.testing.assert_array_equal(r.coef, expected)
+
+    # Integer unit coefficients at scales 2^ka and 2^kb: the exact product is
+    # chebmul (exact on small integers) times 2^(ka + kb).
+    @pytest.mark.parametrize(
+        "a, b, ka, kb",
+        [
+            # (2^511 + 2^511 T_1)^2 = 2^1022 (1.5 + 2 T_1 + 0.5 T_2); 2 * 2^1023 overflowed in the sum.
+            pytest.param([1.0, 1.0], [1.0, 1.0], 511, 511, id="real-sums-overflow"),
+            pytest.param([1.0, 1j], [1j, 1.0], 511, 511, id="complex-sums-overflow"),
+            pytest.param([1.0, 1.0], [1j, 1.0], 511, 511, id="real-complex-sums-overflow"),
+            pytest.param([1j, 1.0], [1.0, 1.0], 511, 511, id="complex-real-sums-overflow"),
+            # 2^1024 (1.5 + 2 T_1 + 0.5 T_2): two coefficients overflow, the third is 2^1023.
+            pytest.param([1.0, 1.0], [1.0, 1.0], 512, 512, id="true-overflow-is-inf"),
+            pytest.param([3.0, -2.0, 1.0], [1.0, 4.0], 1000, 20, id="unequal-scales"),
+            pytest.param([1.0, 2.0, 3.0], [1.0, 1.0, 1.0], 500, 500, id="no-overflow"),
+        ],
+    )
+    def test_product_at_large_scales_is_the_scaled_exact_product(self, a, b, ka, kb):
+        with np.errstate(all="ignore"):
+            expected = times_power_of_two(times_power_of_two(C.chebmul(a, b), ka), kb)
+            r = series(times_power_of_two(a, ka)) * series(times_power_of_two(b, kb))
+        np.testing.assert_array_equal(r.coef, expected)
+
+    def test_reported_product_is_three_finite_coefficients(self):
+        # x^2 (1.5 + 2 T_1 + 0.5 T_2) for x = 7.3e153: 2 x^2 = 1.07e308 is finite,
+        # the sum 4 x^2 of the middle coefficient is not.
+        from fractions import Fraction
+
+        x = 7.3e153
+        r = (series([x, x]) * series([x, x])).coef
+        exact = [float(Fraction(x) ** 2 * w) for w in (Fraction(3, 2), Fraction(2), Fraction(1, 2))]
+        # Two roundings in x^2 and the sums of at most three terms.
+        assert_within(r, exact, 4 * EPS * np.abs(exact))
+
+    def test_complex_coefficient_whose_modulus_overflows(self):
+        # |1e308 + 1e308 i| overflows though both parts are finite; T_0 times a
+        # series is the series, and 1e300 is not negligible against 1.4e308.
+        r = series([1e308 + 1e308j, 1e300]) * series([1.0])
+        assert r.coef.tolist() == [1e308 + 1e308j, 1e300]
+
+    @pytest.mark.parametrize("kinds", [("real", "real"), ("complex", "real"), ("complex", "complex")], ids="-".join)
+    @pytest.mark.parametrize(
+        "ka, kb",
+        [(0, 0), (300, 300), (509, 510), (511, 511), (515, 515), (1000, 20), (-1000, 1000), (1023, -3), (-400, -400)],
+    )
+    def test_power_of_two_scaling_commutes_with_the_product(self, kinds, ka, kb):
+        # Scaling by 2^k is exact, so the product at any scale is the unit-scale
+        # product times 2^(ka + kb) to the bit, inf where that overflows.
+        rng = np.random.default_rng([ka + 2000, kb + 2000])
+        a, b = [
+            rng.uniform(-1, 1, k) + (1j * rng.uniform(-1, 1, k) if kind == "complex" else 0)
+            for k, kind in zip((7, 5), kinds)
+        ]
+        unit = (series(a) * series(b)).coef
+        with np.errstate(all="ignore"):
+            r = series(times_power_of_two(a, ka)) * series(times_power_of_two(b, kb))
+            expected = times_power_of_two(unit, ka + kb)
+        # Against an infinite scale only the zero last entry is trimmed: the same length.
+        np.testing.assert_array_equal(r.coef, expected)
 
 
 class TestMixedPairings:

@@ -211,6 +211,18 @@ TAIL_CASES = [
     pytest.param([1j, 1e-14, 1e-14j, 2e-14], 0, [1j, 1e-14, 1e-14j, 2e-14], id="complex-last-kept"),
     pytest.param([1.0, 6e-15 + 6e-15j], 1, [1.0], id="complex-modulus-not-sum-of-parts"),
     pytest.param([1.0, 8e-15 + 8e-15j], 0, [1.0, 8e-15 + 8e-15j], id="complex-modulus-not-largest-part"),
+    # Against an infinite or NaN scale only exact zeros are negligible: tol * inf
+    # once called every finite coefficient negligible and trimmed an overflow away.
+    pytest.param([1.0, 1e308, INF], 0, [1.0, 1e308, INF], id="infinite-scale-keeps-the-series"),
+    pytest.param([1.0, INF], 0, [1.0, INF], id="infinite-last-coefficient-kept"),
+    pytest.param([INF, 1.0, 1e-300, 0.0, 0.0], 2, [INF, 1.0, 1e-300], id="infinite-scale-drops-only-zeros"),
+    pytest.param([1.0, -INF, 1e-20], 0, [1.0, -INF, 1e-20], id="negative-infinity"),
+    pytest.param([NAN, 1e-20, 0.0], 1, [NAN, 1e-20], id="nan-scale-drops-only-zeros"),
+    pytest.param([1.0, NAN, 1e-20], 0, [1.0, NAN, 1e-20], id="nan-scale-keeps-a-finite-tail"),
+    pytest.param([1.0, complex(INF, 0.0), 1e-20j], 0, [1.0, complex(INF, 0.0), 1e-20j], id="complex-infinite-part"),
+    pytest.param([complex(1.0, NAN), 1e-20, 0j], 1, [complex(1.0, NAN), 1e-20], id="complex-nan-part"),
+    # |1e308 + 1e308j| overflows, but the scale is finite: 1e295 is not negligible.
+    pytest.param([1e308 + 1e308j, 1e295, 1e290], 1, [1e308 + 1e308j, 1e295], id="complex-modulus-overflow"),
 ]
 
 
@@ -279,11 +291,6 @@ def test_non_finite_values(coef, x, expected):
     with np.errstate(all="ignore"):
         got = RealFunction(0.0, 1.0, np.array(coef))(np.array(x))
     np.testing.assert_array_equal(got, expected)
-
-
-def test_infinite_last_coefficient_is_negligible_against_itself():
-    # |inf| <= 1e-14 * max |c| = inf: the scan counts it as tail.
-    assert RealFunction(0.0, 1.0, np.array([1.0, INF])).tail_length() == 1
 
 
 # --- every instruction set gives the same bits ---------------------------------------

@@ -9,7 +9,7 @@ import pytest
 from numpy.polynomial import Chebyshev, Legendre
 
 from serix import ComplexConstant, ComplexFunction, RealConstant, RealFunction
-from conftest import EPS, FORWARD_INTERVALS
+from conftest import EPS, FORWARD_INTERVALS, series, times_power_of_two
 
 
 def parseval_square(coef, start, end):
@@ -172,12 +172,94 @@ class TestNotANumber:
     def test_nan_weight(self):
         assert math.isnan(RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).norm_H1(alpha=np.nan))
 
-    def test_overflowing_square_is_infinite(self):
-        # The squared norm, of size 1e400, overflows before the root is taken.
-        with np.errstate(all="ignore"):
-            assert RealFunction(0.0, 1.0, np.array([1e200, 1e200])).norm_L2() == math.inf
-
     def test_negative_weight(self):
         # ||x||^2 = 2/3 and ||1||^2 = 2 on [-1, 1]: 2/3 - 2 < 0.
         f = RealFunction(-1.0, 1.0, np.array([0.0, 1.0]))
         assert math.isnan(f.norm_H1(-1.0))
+
+
+def gram_norm(coef, start, end):
+    """||f|| at 50 digits from the stored coefficients: the integral of
+    T_j T_k over [-1, 1] is 1 / (1 - (j + k)^2) + 1 / (1 - (j - k)^2) for
+    j + k even and 0 otherwise, times (end - start) / 2."""
+    with mpmath.workdps(50):
+        c = [mpmath.mpc(complex(v)) for v in coef]
+        total = mpmath.mpf(0)
+        for j, cj in enumerate(c):
+            for k in range(j % 2, len(c), 2):
+                gram = mpmath.mpf(1) / (1 - (j + k) ** 2) + mpmath.mpf(1) / (1 - (j - k) ** 2)
+                total += (cj * mpmath.conj(c[k])).real * gram
+        return float(mpmath.sqrt(total * (mpmath.mpf(end) - mpmath.mpf(start)) / 2))
+
+
+SCALES = [-1074, -1060, -1022, -900, -531, -300, -257, 0, 257, 300, 531, 900, 1000, 1023]
+
+
+class TestScale:
+    """Squares of coefficients beyond 2^+-512 once over- or underflowed: the norm
+    is taken on the series scaled by a power of two, exactly, and scaled back."""
+
+    @pytest.mark.parametrize("kind", ["real", "complex"])
+    @pytest.mark.parametrize("k", SCALES)
+    def test_scaled_series_against_mpmath(self, kind, k):
+        if kind == "real":
+            unit = RealFunction(lambda x: np.sin(5 * x), -1.0, 1.0).coef
+        else:
+            unit = ComplexFunction(lambda x: np.exp(5j * x) + 0.5 * x, -1.0, 1.0).coef
+        scaled = series(times_power_of_two(unit, k))
+        exact = gram_norm(scaled.coef, -1.0, 1.0)
+        assert 0.0 < exact < math.inf
+        # A few eps of the sums of the product; below 2^-1022 the result's own
+        # spacing 2^-1074 (the coefficients there are exact multiples of it).
+        assert abs(scaled.norm_L2() - exact) <= 16 * EPS * exact + 4 * 2.0**-1074
+
+    @pytest.mark.parametrize("s", [1e-300, 1e-200, 1e-160, 1e160, 1e200, 1e300])
+    def test_reported_sampled_sine(self, s):
+        # s = 1e-200 gave 0, 1e-160 a 3e-5 error, s >= 1e160 NaN. Exact: s sqrt(1 - sin(10) / 10).
+        f = RealFunction(lambda x: s * np.sin(5 * x), -1.0, 1.0)
+        assert f.norm_L2() == pytest.approx(s * math.sqrt(1 - math.sin(10.0) / 10), rel=16 * EPS, abs=0.0)
+
+    @pytest.mark.parametrize(
+        "coef, start, end, exact",
+        [
+            # 1e200 (1 + T_1) on [0, 1]: 1e200 sqrt((1/2) * 8/3); its square 1e400 overflowed to inf.
+            pytest.param([1e200, 1e200], 0.0, 1.0, 1e200 * math.sqrt(4 / 3), id="square-overflows"),
+            # Constants on long and short intervals: |c| sqrt(end - start), exact in powers of two.
+            pytest.param([2.0**600], 0.0, 2.0**600, 2.0**900, id="large-on-long"),
+            pytest.param([2.0**-600], 0.0, 2.0**-600, 2.0**-900, id="small-on-short"),
+            pytest.param([1.0], 0.0, 2.0**1000, 2.0**500, id="unit-on-long"),
+            pytest.param([1.0], 0.0, 2.0**-1000, 2.0**-500, id="unit-on-short"),
+            pytest.param([2.0**-700], 0.0, 2.0**800, 2.0**-300, id="small-on-long"),
+            # |c| sqrt(1/4) = 1e308 sqrt(2) / 2, though |c| itself overflows.
+            pytest.param([1e308 + 1e308j], 0.0, 0.25, 1e308 * math.sqrt(2) / 2, id="complex-modulus-overflows"),
+            pytest.param([3j * 2.0**510], -(2.0**500), 2.0**500, 3 * 2.0**760.5, id="complex-large-on-long"),
+        ],
+    )
+    def test_closed_forms_at_extreme_scales(self, coef, start, end, exact):
+        f = series(coef, start, end)
+        # One rounding in the product, the integral and the root each.
+        assert f.norm_L2() == pytest.approx(exact, rel=4 * EPS, abs=0.0)
+
+    @pytest.mark.parametrize("k", [-1000, -531, 0, 531, 1000])
+    def test_h1_of_a_scaled_sine(self, k):
+        # ||sin 5x||^2 + ||5 cos 5x||^2 on [-1, 1] = 26 + 2.4 sin(10).
+        unit = RealFunction(lambda x: np.sin(5 * x), -1.0, 1.0).coef
+        f = RealFunction(-1.0, 1.0, np.ldexp(unit, k))
+        # The derivative of a sampled series loses a few eps more than the series.
+        assert f.norm_H1() == pytest.approx(math.ldexp(math.sqrt(26 + 2.4 * math.sin(10.0)), k), rel=16 * EPS, abs=0.0)
+
+    @pytest.mark.parametrize("kind", ["real", "complex"])
+    @pytest.mark.parametrize("k", [-250, -100, 0, 100, 250])
+    def test_unchanged_where_nothing_over_or_underflows(self, kind, k):
+        # The norm as it was always formed, sqrt of the integral of f conj(f),
+        # from the library's own product and integral: the same bits.
+        rng = np.random.default_rng(k + 1000)
+        c = rng.standard_normal(40) * 0.5 ** np.arange(40)
+        if kind == "complex":
+            c = c + 1j * rng.standard_normal(40) * 0.6 ** np.arange(40)
+        f = series(times_power_of_two(c, k), 0.5, 3.0)
+        square = f * f.conj()
+        radicand = square.real().integral() if kind == "complex" else square.integral()
+        assert f.norm_L2() == math.sqrt(radicand)
+        d = f.derivative()
+        assert f.norm_H1(0.7) == math.sqrt((0.7 * d.norm_L2()) * d.norm_L2() + f.norm_L2() * f.norm_L2())

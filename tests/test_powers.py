@@ -145,19 +145,28 @@ class TestSmallExponents:
         assert RealFunction(0.0, 1.0, np.array([])).pow(n).coef.tolist() == []
 
 
-# Infinite coefficients and overflowing powers follow floating point.
+# Infinite coefficients and overflowing powers follow floating point, and
+# nothing but exact zeros is negligible against an infinite coefficient.
 INFINITE_POWERS = [
-    # Against an infinite maximum every other coefficient is negligible.
-    pytest.param([np.inf, 1.0], 5, id="infinite-coefficient"),
-    pytest.param([2.0], 2**11, id="overflows-to-inf"),
+    # (inf + T_1)^5: every coefficient an infinite term reaches is inf; the top
+    # one is that of T_1^5 = (10 T_1 + 5 T_3 + T_5) / 16.
+    pytest.param([np.inf, 1.0], 5, [np.inf] * 5 + [1 / 16], id="infinite-coefficient"),
+    pytest.param([2.0], 2**11, [np.inf], id="overflows-to-inf"),
+    # (2^511 (1 + T_1))^2 = 2^1022 (1.5 + 2 T_1 + 0.5 T_2): finite, though the
+    # middle coefficient's sum 2^1024 is not.
+    pytest.param([2.0**511, 2.0**511], 2, [1.5 * 2.0**1022, 2.0**1023, 2.0**1021], id="sums-overflow"),
+    # ((1 + T_1) 2^340)^3 = 2^1020 (2.5 + 3.75 T_1 + 1.5 T_2 + 0.25 T_3).
+    pytest.param(
+        [2.0**340, 2.0**340], 3, [2.5 * 2.0**1020, 3.75 * 2.0**1020, 1.5 * 2.0**1020, 0.25 * 2.0**1020], id="cube"
+    ),
 ]
 
 
-@pytest.mark.parametrize("coef, n", INFINITE_POWERS)
-def test_infinite_power_is_the_single_coefficient_inf(coef, n):
+@pytest.mark.parametrize("coef, n, expected", INFINITE_POWERS)
+def test_overflowing_powers_keep_their_infinities(coef, n, expected):
     with np.errstate(all="ignore"):
         p = RealFunction(0.0, 1.0, np.array(coef)).pow(n)
-    np.testing.assert_array_equal(p.coef, [np.inf])
+    np.testing.assert_array_equal(p.coef, expected)
 
 
 class TestBadExponents:

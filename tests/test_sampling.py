@@ -11,7 +11,7 @@ import pytest
 from scipy import special
 
 from serix import ComplexConstant, ComplexFunction, RealFunction
-from conftest import EPS, assert_within, mapped
+from conftest import EPS, assert_within, mapped, times_power_of_two
 
 # The automatic order tries 16, 32, ..., 8192 samples; an attempt that passes
 # the tail test below the cap is then checked with one call on CHECK points.
@@ -209,27 +209,33 @@ def bit_noise(x):
 
 
 # Functions today's rule resolves (or takes to the cap), several with rounding
-# noise in their samples: the check must leave their coefficients alone.
+# noise in their samples: the check must leave their coefficients alone. The
+# flag marks those whose trimmed series ends in a plateau of that noise, which
+# is then cut off.
 RESOLVED = [
-    pytest.param(lambda x: np.sin(1000 * x), -1.0, 1.0, id="sin(1000x)"),
-    pytest.param(lambda x: np.exp(-1000 * x**2), -1.0, 1.0, id="exp(-1000x^2)"),
-    pytest.param(special.j0, 0.0, 1000.0, id="J0-on-[0,1000]"),
+    pytest.param(lambda x: np.sin(1000 * x), -1.0, 1.0, True, id="sin(1000x)"),
+    pytest.param(lambda x: np.exp(-1000 * x**2), -1.0, 1.0, False, id="exp(-1000x^2)"),
+    pytest.param(special.j0, 0.0, 1000.0, False, id="J0-on-[0,1000]"),
     pytest.param(
-        lambda x: np.sin(100 * x) + np.exp(-1000 * x**2) + special.j0(50 * (x + 1)), -1.0, 1.0, id="sum-resolved"
+        lambda x: np.sin(100 * x) + np.exp(-1000 * x**2) + special.j0(50 * (x + 1)), -1.0, 1.0, False, id="sum-resolved"
     ),
     pytest.param(
-        lambda x: np.sin(1000 * x) + np.exp(-1000 * x**2) + special.j0(500 * (x + 1)), -1.0, 1.0, id="sum-to-the-cap"
+        lambda x: np.sin(1000 * x) + np.exp(-1000 * x**2) + special.j0(500 * (x + 1)),
+        -1.0,
+        1.0,
+        True,
+        id="sum-to-the-cap",
     ),
-    pytest.param(lambda x: special.j0(x) + np.sin(x / 3), 0.0, 1000.0, id="J0+sin(x/3)-on-[0,1000]"),
-    pytest.param(np.sin, 0.0, 1000.0, id="sin-on-[0,1000]"),
-    pytest.param(lambda x: np.tanh(200 * x), -1.0, 1.0, id="tanh(200x)-at-4096"),
-    pytest.param(lambda x: 1 / (1 + 1e4 * x**2), -1.0, 1.0, id="1/(1+1e4x^2)-at-4096"),
-    pytest.param(lambda x: special.airy(x)[0], -40.0, 5.0, id="airy"),
-    pytest.param(lambda x: (x + 1e3) ** 2 - 1e6, -1.0, 1.0, id="cancellation"),
-    pytest.param(lambda x: np.sin(200 * x) + 1e-14 * bit_noise(x), -1.0, 1.0, id="sin(200x)+noise"),
-    pytest.param(lambda x: np.abs(x) ** 5, -1.0, 1.0, id="|x|^5"),
-    pytest.param(lambda x: 1 / (1 + 25 * x**2), -1.0, 1.0, id="runge"),
-    pytest.param(np.exp, 30.0, 0.0, id="exp-reversed"),
+    pytest.param(lambda x: special.j0(x) + np.sin(x / 3), 0.0, 1000.0, False, id="J0+sin(x/3)-on-[0,1000]"),
+    pytest.param(np.sin, 0.0, 1000.0, True, id="sin-on-[0,1000]"),
+    pytest.param(lambda x: np.tanh(200 * x), -1.0, 1.0, False, id="tanh(200x)-at-4096"),
+    pytest.param(lambda x: 1 / (1 + 1e4 * x**2), -1.0, 1.0, False, id="1/(1+1e4x^2)-at-4096"),
+    pytest.param(lambda x: special.airy(x)[0], -40.0, 5.0, False, id="airy"),
+    pytest.param(lambda x: (x + 1e3) ** 2 - 1e6, -1.0, 1.0, False, id="cancellation"),
+    pytest.param(lambda x: np.sin(200 * x) + 1e-14 * bit_noise(x), -1.0, 1.0, True, id="sin(200x)+noise"),
+    pytest.param(lambda x: np.abs(x) ** 5, -1.0, 1.0, False, id="|x|^5"),
+    pytest.param(lambda x: 1 / (1 + 25 * x**2), -1.0, 1.0, False, id="runge"),
+    pytest.param(np.exp, 30.0, 0.0, False, id="exp-reversed"),
 ]
 
 # Functions that take the values of a low-degree polynomial at the points of
@@ -248,10 +254,13 @@ ALIASED = [
 
 @pytest.mark.parametrize("cls, factor", [(RealFunction, 1.0), (ComplexFunction, 1 - 2j)], ids=["real", "complex"])
 class TestOffGridCheck:
-    @pytest.mark.parametrize("f, start, end", RESOLVED)
-    def test_resolved_functions_keep_todays_coefficients(self, cls, factor, f, start, end):
+    @pytest.mark.parametrize("f, start, end, plateau", RESOLVED)
+    def test_resolved_functions_keep_todays_coefficients(self, cls, factor, f, start, end, plateau):
         g = lambda x: factor * f(x)  # noqa: E731
-        assert np.array_equal(cls(g, start, end).coef, todays_rule(cls, g, start, end))
+        coef, today = cls(g, start, end).coef, todays_rule(cls, g, start, end)
+        # The same attempt, cut only before a noise plateau.
+        assert np.array_equal(coef, today[: len(coef)])
+        assert (len(coef) < len(today)) == plateau
 
     @pytest.mark.parametrize("f, start, end, m", ALIASED)
     def test_aliasing_at_the_sampling_points(self, cls, factor, f, start, end, m):
@@ -293,6 +302,156 @@ class TestOffGridCheck:
         # T_30 is the constant 1 at the 16 points; 16 samples of size 1 round
         # to a few eps in the transform.
         np.testing.assert_allclose(s.coef, np.eye(16)[0] * factor, rtol=0, atol=64 * EPS * abs(factor))
+
+
+# Ordinary functions, real and complex, smooth, oscillatory, narrow, large and
+# small, whose coefficients decay to the negligible level (or, for the shifted
+# interval whose samples carry 1e-10 of rounding, never get near it).
+ORDINARY = [
+    pytest.param(RealFunction, np.exp, -1.0, 2.0, id="exp"),
+    pytest.param(RealFunction, np.exp, 2.0, -1.0, id="exp-reversed"),
+    pytest.param(RealFunction, lambda x: 1 / (1 + 25 * x**2), -1.0, 1.0, id="runge"),
+    pytest.param(RealFunction, lambda x: np.sin(5 * x) + np.cos(3 * x), 0.0, 2.0, id="trig"),
+    pytest.param(RealFunction, lambda x: np.cos(20 * x), -1.0, 1.0, id="cos(20x)"),
+    pytest.param(RealFunction, lambda x: np.sin(100 * x), -1.0, 1.0, id="sin(100x)"),
+    pytest.param(RealFunction, lambda x: np.tanh(200 * (x - 0.3)), -1.0, 1.0, id="tanh(200(x-0.3))"),
+    pytest.param(RealFunction, lambda x: np.exp(-100 * x**2), -1.0, 1.0, id="exp(-100x^2)"),
+    pytest.param(RealFunction, lambda x: np.exp(-1000 * (x - 0.2) ** 2), -1.0, 1.0, id="narrow-gaussian"),
+    pytest.param(RealFunction, lambda x: 1 / (1 + 1e4 * x**2), -1.0, 1.0, id="narrow-lorentzian"),
+    pytest.param(RealFunction, lambda x: np.log(2 + x), -1.0, 1.0, id="log(2+x)"),
+    pytest.param(RealFunction, lambda x: np.sqrt(1.1 + x), -1.0, 1.0, id="sqrt(1.1+x)"),
+    pytest.param(RealFunction, lambda x: special.j0(50 * x), 0.0, 1.0, id="J0(50x)"),
+    pytest.param(RealFunction, lambda x: special.erf(10 * x), -1.0, 1.0, id="erf(10x)"),
+    pytest.param(RealFunction, lambda x: 1e200 * np.sin(3 * x), -1.0, 1.0, id="1e200*sin(3x)"),
+    pytest.param(RealFunction, lambda x: 1e-200 * np.cos(2 * x), -1.0, 1.0, id="1e-200*cos(2x)"),
+    pytest.param(RealFunction, lambda x: 1e300 * np.exp(x), -1.0, 1.0, id="1e300*exp"),
+    pytest.param(RealFunction, lambda x: 1e-300 * np.exp(-(x**2)), -1.0, 1.0, id="1e-300*gaussian"),
+    pytest.param(RealFunction, lambda x: x**5 - 2 * x**3, -1.0, 1.0, id="quintic"),
+    pytest.param(RealFunction, lambda x: np.full(len(x), 3.7), 0.0, 1.0, id="constant"),
+    pytest.param(RealFunction, special.gamma, 1.0, 4.0, id="gamma"),
+    pytest.param(RealFunction, lambda x: special.airy(x)[0], -10.0, 2.0, id="airy-on-[-10,2]"),
+    pytest.param(RealFunction, lambda x: np.sinc(5 * x), -1.0, 1.0, id="sinc(5x)"),
+    pytest.param(RealFunction, lambda x: np.exp(np.sin(np.pi * x)) * np.cos(40 * x), -1.0, 1.0, id="exp(sin)cos(40x)"),
+    pytest.param(RealFunction, np.cos, 0.0, 1e-8, id="tiny-interval"),
+    pytest.param(RealFunction, lambda x: np.exp(x - 1e6), 1e6, 1e6 + 1, id="shifted-interval-at-the-cap"),
+    pytest.param(RealFunction, lambda x: 1 / (1.01 - x), -1.0, 1.0, id="near-pole"),
+    pytest.param(RealFunction, lambda x: np.sin(x**2), 0.0, 5.0, id="sin(x^2)-on-[0,5]"),
+    pytest.param(ComplexFunction, lambda x: np.exp(4j * x) / (2 - x), -1.0, 1.0, id="complex-rational"),
+    pytest.param(ComplexFunction, lambda x: np.exp(1j * x), 0.0, 10.0, id="exp(ix)-on-[0,10]"),
+    pytest.param(ComplexFunction, lambda x: 1 / (x - 2j), -1.0, 1.0, id="complex-pole"),
+    pytest.param(ComplexFunction, lambda x: 1e150 * np.exp(30j * x), -1.0, 1.0, id="1e150*exp(30ix)"),
+    pytest.param(ComplexFunction, lambda x: (1 + 2j) * np.tanh(20 * x), -1.0, 1.0, id="complex-tanh"),
+    pytest.param(ComplexFunction, lambda x: np.exp(100j * x - x**2), -1.0, 1.0, id="wave-packet"),
+    pytest.param(ComplexFunction, lambda x: 1e-250 * np.exp(3j * x) * np.cos(x), -1.0, 1.0, id="1e-250*complex"),
+]
+
+# Functions whose energy is spread over many coefficients, so that rounding
+# noise of about 2e-15 of their size sits above 1e-14 of the largest
+# coefficient; with the length that resolves them as well as today's series
+# (the shortest truncation of it as accurate against the function, measured).
+PLATEAU = [
+    pytest.param(RealFunction, lambda x: np.sin(x**2), 0.0, 30.0, 690, id="sin(x^2)-on-[0,30]"),
+    pytest.param(RealFunction, lambda x: special.airy(x)[0], -200.0, 0.0, 1202, id="airy-on-[-200,0]"),
+    pytest.param(ComplexFunction, lambda x: np.exp(500j * x), -1.0, 1.0, 579, id="exp(500ix)"),
+]
+
+
+class TestNoisePlateau:
+    @pytest.mark.parametrize("cls, f, start, end", ORDINARY)
+    def test_decaying_coefficients_come_out_as_today(self, cls, f, start, end):
+        # Today's rule, from the explicit-order constructor at the same attempt
+        # and the negligible-tail trim, byte for byte.
+        assert cls(f, start, end).coef.tobytes() == todays_rule(cls, f, start, end).tobytes()
+
+    @pytest.mark.parametrize("cls, f, start, end, resolved", PLATEAU)
+    def test_plateau_is_cut_at_its_start(self, cls, f, start, end, resolved):
+        sampled = recording(f)
+        s = cls(sampled, start, end)
+        today = todays_rule(cls, f, start, end)
+        # The same attempts and calls as today's rule, and today's series cut.
+        attempts = [len(x) for x in sampled.calls if len(x) != CHECK]
+        assert attempts == ATTEMPTS[: len(attempts)]
+        assert attempts[-1] == len(cls(start, end, today).coef) + cls(f, start, end, attempts[-1] - 1).tail_length()
+        assert np.array_equal(s.coef, today[: len(s.coef)])
+        assert len(s.coef) <= 1.5 * resolved < len(today)
+        # The values keep the accuracy of today's series: the cut tail was noise.
+        x = np.linspace(start, end, 20001)
+        exact = f(x)
+        error = np.abs(s(x) - exact).max()
+        assert error <= np.abs(cls(start, end, today)(x) - exact).max()
+        assert error <= 1e-12 * np.abs(exact).max()
+
+    def test_wave_by_jacobi_anger(self):
+        # exp(500 i t) = J_0(500) + 2 sum_k i^k J_k(500) T_k(t): the kept
+        # coefficients are the exact ones to the noise level, and the derivative
+        # of the cut series is a thousand times closer than with the noise.
+        f = lambda x: np.exp(500j * x)  # noqa: E731
+        s = ComplexFunction(f, -1.0, 1.0)
+        k = np.arange(len(s.coef))
+        exact = 2 * 1j**k * special.jv(k, 500.0)
+        exact[0] /= 2
+        # The samples carry the rounding of 500 x, up to 500 eps of phase.
+        assert_within(s.coef, exact, 500 * EPS)
+        # The exact coefficients left out are at the level of the noise cut with them.
+        assert 2 * np.abs(special.jv(np.arange(len(s.coef), 4096), 500.0)).max() <= 1e-14
+        x = np.linspace(-1.0, 1.0, 20001)
+        noisy = ComplexFunction(-1.0, 1.0, todays_rule(ComplexFunction, f, -1.0, 1.0))
+        error = np.abs(s.derivative()(x) - 500j * f(x)).max()
+        assert error <= 1e-2 * np.abs(noisy.derivative()(x) - 500j * f(x)).max()
+        assert error <= 1e-11 * 500
+
+    def test_noise_above_the_ceiling_is_kept(self):
+        # Noise of 1e-12 of the size is not rounding of the samples: the series
+        # keeps it, as today, to the cap.
+        f = lambda x: np.sin(1000 * x) + 1e-12 * bit_noise(x)  # noqa: E731
+        assert np.array_equal(RealFunction(f, -1.0, 1.0).coef, todays_rule(RealFunction, f, -1.0, 1.0))
+
+    def test_explicit_order_keeps_its_plateau(self):
+        s = RealFunction(lambda x: np.sin(1000 * x), -1.0, 1.0, 4095)
+        assert len(s.coef) == 4096
+
+
+def power_of_two_times(f, k):
+    return lambda x: times_power_of_two(f(x), k)
+
+
+class TestTransformScale:
+    """Samples near the top of the range overflowed the transform's sums and
+    gave NaN coefficients; they are transformed divided by a power of two."""
+
+    @pytest.mark.parametrize(
+        "cls, f",
+        [(RealFunction, lambda x: np.sin(5 * x)), (ComplexFunction, lambda x: np.exp(5j * x) * (1 + x) / 2)],
+        ids=["real", "complex"],
+    )
+    @pytest.mark.parametrize("order", [-1, 40], ids=["automatic", "fixed"])
+    @pytest.mark.parametrize("k", [-962, -961, -960, -900, 0, 958, 961, 1000, 1020, 1023])
+    def test_samples_times_a_power_of_two_give_the_coefficients_times_it(self, cls, f, order, k):
+        # Scaling by 2^k is exact on the samples and on the coefficients (all
+        # normal numbers here), so the series is the unit one times 2^k, to the bit.
+        unit = cls(f, -1.0, 1.0, order).coef
+        s = cls(power_of_two_times(f, k), -1.0, 1.0, order)
+        expected = times_power_of_two(unit, k)
+        assert np.all(np.isfinite(s.coef))
+        assert s.coef.tobytes() == expected.tobytes()
+
+    def test_reported_large_sine(self):
+        # 8192 NaN coefficients once; now those of 1e-300 sin 5x, times 1e307.
+        big = RealFunction(lambda x: 1e307 * np.sin(5 * x), -1.0, 1.0).coef
+        small = RealFunction(lambda x: 1e-300 * np.sin(5 * x), -1.0, 1.0).coef
+        assert len(big) == len(small) == 24
+        # Each side rounds the samples' scaling once and the transform's sums.
+        assert_within(big / 1e307, small / 1e-300, 8 * EPS)
+
+    @pytest.mark.parametrize("k", [-1074, -1060, -1040, -1000])
+    def test_subnormal_samples_give_finite_coefficients(self, k):
+        f = power_of_two_times(lambda x: np.sin(5 * x), k)
+        s = RealFunction(f, -1.0, 1.0)
+        assert np.all(np.isfinite(s.coef))
+        # The samples themselves are rounded to multiples of 2^-1074; the series
+        # reproduces them to that spacing times the interpolant's small growth.
+        x = np.linspace(-1.0, 1.0, 1001)
+        assert_within(s(x), f(x), 2.0**k * 1e-13 + 2.0**-1074 * 64)
 
 
 class TestPointsSeenByTheCallable:

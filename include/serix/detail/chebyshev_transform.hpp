@@ -2,8 +2,10 @@
 // the discrete cosine transform, taken as the FFT of the even extension.
 #pragma once
 
+#include "coefficients.hpp"
 #include "fft.hpp"
 #include "reference_interval.hpp"
+#include "scaling.hpp"
 
 #include <cmath>
 
@@ -24,12 +26,23 @@ inline ColumnArray<double> second_kind_points(Eigen::Index n, double start, doub
     return points;
 }
 
+/// Samples whose largest magnitude has a binary exponent within +/- this are
+/// transformed as they are: the transform's sums of 2N <= 2^32 terms cannot
+/// overflow, and its rounding stays clear of the subnormal range.
+inline constexpr int transform_safe_exponent = 960;
+
 /// Coefficients c_0 .. c_N of the interpolant of values v_j at t_j = cos(j pi / N),
 /// j = 0 .. N (from t = 1 down to t = -1), N >= 1:
 /// c_k = (1 / N) sum_j'' v_j cos(j k pi / N), the end terms and c_0, c_N halved,
 /// from the transform of the even extension V_j = v_j, V_{2N-j} = v_j.
 template <class T>
 Vector<T> chebyshev_coefficients(const Vector<T> &values) {
+    // Samples out of that range are transformed divided by 2^e, which brings
+    // the largest into [1, 2), and the coefficients multiplied back.
+    const int e = rescaling_exponent(largest_exponent(values), transform_safe_exponent);
+    if (e != 0)
+        return times_power_of_two(chebyshev_coefficients(times_power_of_two(values, -e)), e);
+
     const Eigen::Index N = values.size() - 1;
     Vector<T> extended(2 * N);
     for (Eigen::Index j = 0; j <= N; ++j)

@@ -1,9 +1,12 @@
 // Loops on Chebyshev coefficient vectors shared by the series operations: the
 // negligible-tail rule of trimming, products and the automatic order; the
-// product by T_i T_j = (T_{i+j} + T_{|i-j|}) / 2; sums and differences of
-// vectors of different lengths; and the binary digits of an exponent.
+// product by T_i T_j = (T_{i+j} + T_{|i-j|}) / 2, kept clear of spurious
+// overflow; sums and differences of vectors of different lengths; and the
+// binary digits of an exponent.
 #pragma once
 
+#include "balance.hpp"
+#include "scaling.hpp"
 #include "types.hpp"
 
 #include <algorithm>
@@ -41,10 +44,27 @@ double largest_magnitude(const Vec &c) {
     return largest;
 }
 
+/// The binary exponent of max |c_k|; 0 for an empty, zero or non-finite c. The
+/// modulus of a complex entry with finite parts can overflow; halved, it cannot.
+template <class Vec>
+int largest_exponent(const Vec &c) {
+    const double largest = largest_magnitude(c);
+    return std::isfinite(largest) ? binary_exponent(largest) : binary_exponent(largest_magnitude(c / 2.0)) + 1;
+}
+
 /// Trailing entries of c with |c_k| <= tol * max |c_j|, never counting c_0.
+/// Against an infinite or not-a-number entry only exact zeros are negligible:
+/// tol * inf would count every finite coefficient as negligible and trim an
+/// overflow away to a constant.
 template <class Vec>
 Eigen::Index tail_length(const Vec &c, double tol) {
-    return tail_length_below(c, largest_magnitude(c) * tol);
+    if (!all_finite(c))
+        return tail_length_below(c, 0.0);
+    const double largest = largest_magnitude(c);
+    if (std::isfinite(largest))
+        return tail_length_below(c, largest * tol);
+    // The modulus of a complex entry with finite parts can overflow; halved, it cannot.
+    return tail_length_below(c, (largest_magnitude(c / 2.0) * tol) * 2.0);
 }
 
 /// Chebyshev product of two coefficient vectors, halved, untrimmed: n + m
@@ -64,6 +84,19 @@ Vector<R> chebyshev_product(const Vector<A> &a, const Vector<B> &b) {
     for (Eigen::Index k = 0; k < r.size(); ++k)
         r[k] = r[k] / 2.0;
     return r;
+}
+
+/// The Chebyshev product, recomputed on operands scaled by powers of two into
+/// [1, 2) when its sums overflow although both operands are finite: each
+/// coefficient sums up to 2 min(n, m) terms, so the exact result can be finite
+/// where the sums are not; a coefficient that truly overflows stays infinite.
+template <class R, class A, class B>
+Vector<R> product_in_range(const Vector<A> &a, const Vector<B> &b) {
+    Vector<R> r = chebyshev_product<R>(a, b);
+    if (all_finite(r) || !all_finite(a) || !all_finite(b))
+        return r;
+    const int ea = largest_exponent(a), eb = largest_exponent(b);
+    return times_power_of_two(chebyshev_product<R>(times_power_of_two(a, -ea), times_power_of_two(b, -eb)), ea + eb);
 }
 
 template <class V>
@@ -98,7 +131,7 @@ Vector<R> combine(const Vector<A> &a, const Vector<B> &b) {
 /// Coefficients of the product of a and b, trimmed at relative tolerance tol.
 template <class T>
 Vector<T> multiply(const Vector<T> &a, const Vector<T> &b, double tol) {
-    Vector<T> r = detail::chebyshev_product<T>(a, b);
+    Vector<T> r = detail::product_in_range<T>(a, b);
     detail::drop_tail(r, tol);
     return r;
 }

@@ -1,6 +1,7 @@
 // The rules of construction from samples: the largest order a transform can
 // take, the attempts of the automatic order, the length a callable must
-// return, and the test off the sampling grid that catches aliasing.
+// return, the test off the sampling grid that catches aliasing, and the
+// plateau of rounding noise cut from the end of a series.
 #pragma once
 
 #include "coefficients.hpp"
@@ -37,6 +38,36 @@ inline constexpr double off_grid_fractions[] = {0.6180339887498949, 0.2360679774
 /// resolved functions never reach it; an aliased component of relative size
 /// above it does.
 inline constexpr double off_grid_tolerance = 1e-9;
+
+/// A series of a function whose energy is spread over many coefficients has
+/// its largest coefficient at a few hundredths of the samples' size, so the
+/// samples' rounding noise (about 2e-15 of their size, flat in k) lies above
+/// the negligible level relative_tolerance * max |c_k| and trimming keeps it,
+/// up to thousands of coefficients. A noise plateau is a trailing run of
+/// coefficients all at most plateau_ceiling times the largest sample
+/// magnitude (noise plateaus peak near 20 eps), at least plateau_min_length
+/// long and a quarter of the series, and flat: the root mean square of its
+/// first half at most plateau_flatness times that of its second half, where a
+/// decaying tail would have fallen by more (a mean, not a maximum, so that
+/// the last coefficients of the function's own decay at the plateau's start
+/// do not count). The decay of a resolved function passes the ceiling within
+/// a few coefficients, and its series is kept whole.
+inline constexpr double plateau_ceiling = 64 * std::numeric_limits<double>::epsilon();
+inline constexpr Eigen::Index plateau_min_length = 32;
+inline constexpr double plateau_flatness = 2.0;
+
+/// The length of the noise plateau that ends c, for samples of largest
+/// magnitude scale; 0 when c does not end in one.
+template <class Vec>
+Eigen::Index noise_plateau_length(const Vec &c, double scale) {
+    const Eigen::Index length = tail_length_below(c, plateau_ceiling * scale);
+    if (length < std::max(plateau_min_length, c.size() / 4))
+        return 0;
+    const Eigen::Index half = length / 2;
+    const double first_half = c.segment(c.size() - length, half).squaredNorm() / static_cast<double>(half);
+    const double second_half = c.tail(length - half).squaredNorm() / static_cast<double>(length - half);
+    return first_half <= (plateau_flatness * plateau_flatness) * second_half ? length : 0;
+}
 
 template <class T>
 void check_sample_count(const ColumnArray<T> &values, Eigen::Index n) {

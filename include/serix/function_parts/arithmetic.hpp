@@ -27,7 +27,7 @@ Function<detail::promote_t<A, B>, X, I> operator-(const Function<A, X, I> &a, co
 template <class A, class B, class X, class I>
 Function<detail::promote_t<A, B>, X, I> operator*(const Function<A, X, I> &a, const Function<B, X, I> &b) {
     Function<detail::promote_t<A, B>, X, I> r(a.start, a.end,
-                                              detail::chebyshev_product<detail::promote_t<A, B>>(a.coef, b.coef));
+                                              detail::product_in_range<detail::promote_t<A, B>>(a.coef, b.coef));
     r.trim();
     return r;
 }

@@ -1,7 +1,8 @@
 // Construction from samples: interpolation at the Chebyshev points of the
 // second kind by a discrete cosine transform (the FFT of the even extension),
 // with a fixed order or with the order doubled until the tail is negligible
-// and the series agrees with the callable at a few points off the grid.
+// and the series agrees with the callable at a few points off the grid, the
+// trimmed series then cut before a plateau of the samples' rounding noise.
 #pragma once
 
 #include "record.hpp"
@@ -26,14 +27,18 @@ Function<T, X, I>::Function(const Sampler &f, X start, X end, int order) : start
     // Automatic order: 16, 32, ..., 8192 samples until the tail is resolved
     // and the series agrees with f off the grid; the last attempt stands
     // either way, so it is not tested off the grid.
+    double scale = 0.0;
     for (int p = detail::first_attempt_exponent; p <= detail::last_attempt_exponent; ++p) {
         const int n = static_cast<int>(std::pow(2.0, p));
-        const double scale = interpolate(f, n, start, end);
+        scale = interpolate(f, n, start, end);
         if (static_cast<Eigen::Index>(tail_length()) >= detail::resolved_tail &&
             (p == detail::last_attempt_exponent || detail::agrees_off_grid(*this, f, scale)))
             break;
     }
     trim();
+    const Eigen::Index plateau = detail::noise_plateau_length(coef, scale);
+    if (plateau > 0)
+        coef.conservativeResize(coef.size() - plateau);
 }
 
 template <class T, class X, class I>

@@ -1,0 +1,42 @@
+// Exact rescaling by powers of two: an operation whose intermediate values
+// would overflow (or whose small terms would underflow) runs on data divided
+// by 2^e and its result is multiplied by 2^e again. Both scalings are exact
+// in the normal range, so where nothing over- or underflows the result is
+// the one of the unscaled operation, to the bit.
+#pragma once
+
+#include "types.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace serix::detail {
+
+/// The binary exponent e of x, |x| = m 2^e with 1 <= m < 2; 0 for 0 and for
+/// non-finite x, which no scaling can bring into range.
+inline int binary_exponent(double x) {
+    return x == 0.0 || !std::isfinite(x) ? 0 : std::ilogb(x);
+}
+
+/// The exponent to divide data by whose largest magnitude has binary exponent
+/// e: 0 while |e| <= safe (the operation is accurate as it is, and stays
+/// bit-identical), otherwise e, which brings the largest magnitude into [1, 2).
+inline int rescaling_exponent(int e, int safe) {
+    return std::abs(e) <= safe ? 0 : e;
+}
+
+/// c times 2^e, entry by entry (both parts of a complex entry), by ldexp.
+template <class T>
+Vector<T> times_power_of_two(Vector<T> c, int e) {
+    if (e == 0)
+        return c;
+    for (Eigen::Index k = 0; k < c.size(); ++k) {
+        if constexpr (is_complex_v<T>)
+            c[k] = T(std::ldexp(c[k].real(), e), std::ldexp(c[k].imag(), e));
+        else
+            c[k] = std::ldexp(c[k], e);
+    }
+    return c;
+}
+
+} // namespace serix::detail
