@@ -426,9 +426,11 @@ class TestSubdivision:
         np.testing.assert_allclose(np.sort(f.roots()), [-1.0, 1.0], rtol=0, atol=4 * EPS)
 
     def test_sampling_noise_plateau(self):
-        # Automatic order gives 8188 coefficients, from about 1100 on a plateau
-        # of rounding near 1e-13 of the largest.
-        f = RealFunction(lambda x: np.sin(1000 * x), -1.0, 1.0)
+        # The interpolant at 8192 points, trimmed at the tolerance only: 8188
+        # coefficients, from about 1100 on a plateau of rounding near 1e-13 of
+        # the largest (the automatic order cuts such a plateau itself).
+        f = RealFunction(lambda x: np.sin(1000 * x), -1.0, 1.0, 8191)
+        f.trim()
         assert len(f.coef) > 8000
         expected = np.pi / 1000 * np.arange(-318, 319)
         # Slope 1000: the sampled values' rounding moves a root by ~1e-16.

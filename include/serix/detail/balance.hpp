@@ -23,16 +23,6 @@ double frobenius_norm(const Matrix<T> &a) {
     return std::sqrt(sum);
 }
 
-/// Whether every entry of the matrix or vector a is finite.
-template <class Dense>
-bool all_finite(const Dense &a) {
-    for (Eigen::Index j = 0; j < a.cols(); ++j)
-        for (Eigen::Index i = 0; i < a.rows(); ++i)
-            if (!std::isfinite(std::real(a(i, j))) || !std::isfinite(std::imag(a(i, j))))
-                return false;
-    return true;
-}
-
 /// Balances b in place. Returns false when a row or
 /// column norm overflows (the caller reports it); b is then partly scaled.
 template <class T>

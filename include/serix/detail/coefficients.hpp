@@ -5,7 +5,6 @@
 // binary digits of an exponent.
 #pragma once
 
-#include "balance.hpp"
 #include "scaling.hpp"
 #include "types.hpp"
 
@@ -13,6 +12,16 @@
 #include <cmath>
 
 namespace serix::detail {
+
+/// Whether every entry of the matrix or vector a is finite.
+template <class Dense>
+bool all_finite(const Dense &a) {
+    for (Eigen::Index j = 0; j < a.cols(); ++j)
+        for (Eigen::Index i = 0; i < a.rows(); ++i)
+            if (!std::isfinite(std::real(a(i, j))) || !std::isfinite(std::imag(a(i, j))))
+                return false;
+    return true;
+}
 
 /// A series counts as resolved when at least this many trailing coefficients
 /// are negligible: one small coefficient can be an accident of the function

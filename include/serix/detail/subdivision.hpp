@@ -76,28 +76,6 @@ inline constexpr Eigen::Index iterations_per_row = 400;
                                 "trim() the series first or check how it was made");
 }
 
-/// 2^e with e chosen so that the largest magnitude of c times it lies in
-/// [1, 2): scaling by it is exact (subnormals are scaled up exactly, and what
-/// a scaling down rounds is far below any tolerance), and the roots of c are
-/// those of the scaled series, bit for bit, at every scale.
-template <class Vec>
-int normalising_exponent(const Vec &c) {
-    const double largest = largest_magnitude(c);
-    return largest > 0.0 && std::isfinite(largest) ? -std::ilogb(largest) : 0;
-}
-
-template <class T>
-Vector<T> scaled_by_power_of_two(const Vector<T> &c, int e) {
-    Vector<T> s(c.size());
-    for (Eigen::Index k = 0; k < c.size(); ++k) {
-        if constexpr (is_complex_v<T>)
-            s[k] = T(std::ldexp(c[k].real(), e), std::ldexp(c[k].imag(), e));
-        else
-            s[k] = std::ldexp(c[k], e);
-    }
-    return s;
-}
-
 template <class Vec>
 double l1_norm(const Vec &c) {
     double sum = 0.0;
@@ -349,8 +327,11 @@ void polish_roots(const typename F::Coefficients &c, X start, X end, std::vector
 template <class F, class X>
 std::vector<X> real_roots(const typename F::Coefficients &coef, X start, X end, double noise) {
     using Coefficients = typename F::Coefficients;
-    const int e = normalising_exponent(coef);
-    const Coefficients c = scaled_by_power_of_two(coef, e);
+    // Scaled by a power of two into [1, 2) first: exact (subnormals are scaled
+    // up exactly, and what a scaling down rounds is far below any tolerance),
+    // so 2^k c has the roots of c, bit for bit, at every scale.
+    const int e = -largest_exponent(coef);
+    const Coefficients c = times_power_of_two(coef, e);
     std::vector<X> out;
     const outer_ends both{true, true};
     if (c.size() <= subdivision_threshold && solve_piece<F>(c, start, end, piece_uncertainty(c, 0.0), both, out))
