@@ -60,7 +60,7 @@ class TestModuleAttributes:
         # single-interpreter declaration; its import used to rebind the
         # module's types, so that after its destruction the main
         # interpreter's series could no longer be returned or built.
-        pytest.importorskip("_interpreters")
+        pytest.importorskip("_testcapi")
         run_script(
             """
             import numpy as np
@@ -76,7 +76,7 @@ class TestModuleAttributes:
         # The guard used to admit whichever interpreter imported first, so a
         # refused legacy subinterpreter kept the main interpreter from ever
         # importing the module.
-        pytest.importorskip("_interpreters")
+        pytest.importorskip("_testcapi")
         run_script(
             """
             import numpy as np
@@ -133,18 +133,23 @@ class TestModuleAttributes:
         )
 
 
-# Set-up shared by the scripts of run_script.
+# Set-up shared by the scripts of run_script: an import of serix in a
+# subinterpreter made by Py_NewInterpreter (legacy: shared GIL, the
+# single-interpreter declaration not enforced), as embedding applications
+# make them; run_in_subinterp returns 0 when the code ran without exception.
 SCRIPT_PRELUDE = """
 def assert_refused_in_legacy_subinterpreter():
-    import _interpreters
+    import _testcapi
 
-    sub = _interpreters.create("legacy")
-    try:
-        failure = _interpreters.exec(sub, "import serix")
-    finally:
-        _interpreters.destroy(sub)
-    assert failure is not None and failure.type.__name__ == "ImportError", failure
-    assert "subinterpreter" in failure.msg and "serix" in failure.msg, failure.msg
+    status = _testcapi.run_in_subinterp(
+        "try:\\n"
+        "    import serix\\n"
+        "except ImportError as error:\\n"
+        "    assert 'subinterpreter' in str(error) and 'serix' in str(error), error\\n"
+        "else:\\n"
+        "    raise AssertionError('serix was imported in a subinterpreter')\\n"
+    )
+    assert status == 0, "the subinterpreter's import was not refused: see its traceback before this"
 """
 
 
