@@ -3,7 +3,8 @@
 
 Each input is decoded into a short program: a pool of series and bases built
 from fuzzed coefficients, intervals, orders and misbehaving samplers, then a
-sequence of calls on members of the pool (results join it). Samplers and
+sequence of calls on members of the pool (results join it), now and then
+the module imported again or refused to a subinterpreter. Samplers and
 arguments (through __index__, __float__ and __array__) may run callbacks in
 the middle of a call: __init__ again on the object being built, trim(),
 writes through old coef views, or any other step of the program. A call may
@@ -23,7 +24,9 @@ fits or is refused before it is attempted: the sanitized build aborts on an
 operator new it cannot honour instead of throwing std::bad_alloc.
 """
 
+import _interpreters
 import gc
+import importlib
 import inspect
 import sys
 import warnings
@@ -408,6 +411,27 @@ class Program:
             method = [b.dirichlet, b.neumann, b.diff_matrix, b.projection_matrix, b.monomial_matrix][choice - 3]
             assert method().shape == (size, size)
 
+    def import_again(self):
+        """The module dropped from sys.modules and imported again, as test
+        runners and reloaders do: it hands out the same classes, so that the
+        pool's objects mix with what the new module makes."""
+        del sys.modules["serix"]
+        fresh = importlib.import_module("serix")
+        assert (fresh.RealFunction, fresh.ComplexFunction, fresh.Basis1D) == (R, C, B)
+        if self.functions():
+            f = self.fdp.PickValueInList(self.functions())
+            self.keep(f + fresh.RealConstant(f.start, f.end, self.number()))
+
+    def refused_in_subinterpreter(self):
+        """A legacy subinterpreter's import is refused, whenever it comes,
+        and leaves the module of the main interpreter as it was."""
+        sub = _interpreters.create("legacy")
+        try:
+            failure = _interpreters.exec(sub, "import serix")
+        finally:
+            _interpreters.destroy(sub)
+        assert failure is not None and failure.type.__name__ == "ImportError", failure
+
     def step(self):
         what = self.small(5)
         if what == 0 or not self.pool:
@@ -421,6 +445,10 @@ class Program:
         if self.small(15) == 0:
             self.views.clear()
             gc.collect()
+            # Rarer still, and never on exhausted input (which reads as zeros):
+            # a subinterpreter costs milliseconds.
+            if self.small(7) == 7:
+                self.refused_in_subinterpreter() if self.flag() else self.import_again()
 
 
 @atheris.instrument_func

@@ -80,8 +80,9 @@ void bind_members(nb::class_<Function<T>> &cls, const char *real_doc, const char
 } // namespace serix::python
 
 // The exported entry point is PyInit_serix at the end of this file, which
-// puts the single-interpreter guard (single_interpreter.hpp) in front of the
-// module's exec step; NB_MODULE's own entry point gets another name.
+// puts the guard of single_interpreter.hpp (the main interpreter only, the
+// types registered once) in front of the module's exec step; NB_MODULE's own
+// entry point gets another name.
 #define PyInit_serix nanobind_PyInit_serix
 NB_MODULE(serix, m) {
     using namespace serix::python;
@@ -158,5 +159,5 @@ NB_MODULE(serix, m) {
 #undef PyInit_serix
 
 extern "C" NB_EXPORT PyObject *PyInit_serix(void) {
-    return serix::python::guard_first_interpreter(nanobind_PyInit_serix());
+    return serix::python::guard_exec(nanobind_PyInit_serix());
 }

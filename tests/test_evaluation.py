@@ -322,6 +322,45 @@ np.savez(sys.argv[1], **results)
 """
 
 
+# Each operation once under a refused SERIX_ISA; prints the names of those
+# that raised the refusal, separated by semicolons.
+EVALUATING_OPERATIONS = r"""
+import numpy as np
+import serix
+
+R, C = serix.RealFunction, serix.ComplexFunction
+f = R(0.0, 1.0, np.array([1.0, 2.0, 3.0]))
+t99 = R(-1.0, 1.0, np.r_[np.zeros(99), 1.0])  # T_99: roots by subdivision
+x = np.array([0.25, 0.5])
+operations = {
+    "f(x)": lambda: f(x),
+    "complex f(x)": lambda: C(0.0, 1.0, np.array([1.0, 2.0j]))(x),
+    "f(x) of a constant": lambda: R(0.0, 1.0, np.array([2.0]))(x),
+    "integral(a, b)": lambda: f.integral(0.25, 0.5),
+    "integral()": lambda: f.integral(),
+    "automatic order": lambda: R(np.cos, 0.0, 1.0),
+    "given order": lambda: R(np.cos, 0.0, 1.0, 16),
+    "roots() of 3 coefficients": lambda: f.roots(),
+    "roots() of 100 coefficients": lambda: t99.roots(),
+    "extrema() of 100 coefficients": lambda: t99.extrema(),
+    "inverse(N)": lambda: R(0.0, 1.0, np.array([0.0, 1.0])).inverse(8),
+    "calculus": lambda: (f.derivative(), f.primitive()),
+    "norms": lambda: (f.norm_L2(), f.norm_H1()),
+    "arithmetic": lambda: (f + f, f * f, f.pow(3)),
+    "matrices": lambda: (f.product_matrix(3), f.colleague(), f.monomials()),
+    "basis": lambda: (serix.Basis1D(4).eval(x), serix.Basis1D(4).derivatives(x, 2), serix.Basis1D(4).diff_matrix()),
+}
+raised = []
+for name, call in operations.items():
+    try:
+        call()
+    except ValueError as error:
+        assert str(error).startswith("SERIX_ISA=no-such-set names no instruction set"), (name, error)
+        raised.append(name)
+print(";".join(raised))
+"""
+
+
 def cpu_flags():
     try:
         with open("/proc/cpuinfo") as info:
@@ -359,12 +398,46 @@ class TestInstructionSets:
         differing = [case for case in expected.files if got[case].tobytes() != expected[case].tobytes()]
         assert not differing
 
-    def test_refuses_what_it_cannot_run(self):
+    @pytest.mark.parametrize(
+        "value, shown",
+        [
+            pytest.param("no-such-set", "no-such-set", id="unknown-name"),
+            pytest.param("AVX2", "AVX2", id="wrong-case"),
+            pytest.param("avx512", "avx512", id="avx512-where-absent"),
+            # Every byte that is not printable ASCII is shown escaped, so that
+            # the message stays text whatever the value's encoding.
+            pytest.param(b"avx2\xff", r"avx2\xff", id="not-utf8"),
+            pytest.param("avx2\u00e9", r"avx2\xc3\xa9", id="non-ascii-utf8"),
+            pytest.param("a\\b\tc", r"a\x5cb\x09c", id="backslash-and-tab"),
+        ],
+    )
+    def test_refuses_what_it_cannot_run(self, value, shown):
         # A comparison must never run another version than the one it names.
-        requests = ["no-such-set"] + ([] if "avx512f" in cpu_flags() else ["avx512"])
-        for request in requests:
-            run = run_with_instruction_set(
-                request, "import numpy as np, serix; serix.RealFunction(0.0, 1.0, np.ones(3))(np.ones(2))"
-            )
-            assert run.returncode != 0
-            assert f"ValueError: SERIX_ISA={request} names no instruction set this processor runs" in run.stderr
+        if value == "avx512" and "avx512f" in cpu_flags():
+            pytest.skip("this processor runs avx512")
+        run = run_with_instruction_set(
+            value, "import numpy as np, serix; serix.RealFunction(0.0, 1.0, np.ones(3))(np.ones(2))"
+        )
+        assert run.returncode != 0
+        message = run.stderr.strip().splitlines()[-1]
+        assert message.startswith(f"ValueError: SERIX_ISA={shown} names no instruction set this processor runs; "), (
+            run.stderr
+        )
+        assert "use one of baseline" in message
+
+    def test_refusal_reaches_exactly_the_operations_that_evaluate(self):
+        # The README names the operations that evaluate a series through the
+        # kernels, and so raise under a request that cannot run: every other
+        # operation works as usual.
+        run = run_with_instruction_set("no-such-set", EVALUATING_OPERATIONS)
+        assert run.returncode == 0, run.stderr
+        raised = set(run.stdout.strip().split(";")) - {""}
+        assert raised == {
+            "f(x)",
+            "complex f(x)",
+            "integral(a, b)",
+            "automatic order",
+            "roots() of 100 coefficients",
+            "extrema() of 100 coefficients",
+            "inverse(N)",
+        }

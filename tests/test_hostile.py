@@ -208,14 +208,37 @@ class TestThreads:
         np.testing.assert_allclose(got, np.cos(np.arange(1, 13) * 0.5), rtol=0, atol=1e-13)
 
 
+def printed_at_once(probe):
+    """What `probe` prints, run with serix and NumPy imported in a process of
+    its own, which must finish within the cap: a call holding the interpreter
+    lock cannot be interrupted from within."""
+    result = subprocess.run(
+        [sys.executable, "-c", "import numpy as np, serix; " + probe], capture_output=True, text=True, timeout=30
+    )
+    assert result.returncode == 0, result.stderr
+    return result.stdout.strip()
+
+
 def test_product_matrix_without_rows_skips_its_columns():
     # An empty matrix of 2^40 + 1 columns is cheap to return, but the fill
     # walked every column (with the interpreter lock held, uninterruptibly)
     # although none receives anything.
-    probe = (
-        "import numpy as np, serix; "
-        "print(serix.RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).product_matrix(2**40, 0).shape)"
-    )
-    result = subprocess.run([sys.executable, "-c", probe], capture_output=True, text=True, timeout=30)
-    assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == f"(0, {2**40 + 1})"
+    probe = "print(serix.RealFunction(0.0, 1.0, np.array([1.0, 2.0, 3.0])).product_matrix(2**40, 0).shape)"
+    assert printed_at_once(probe) == f"(0, {2**40 + 1})"
+
+
+@pytest.mark.parametrize(
+    "call, shapes",
+    [
+        # One walk took about 10 s: eight of them pass the cap.
+        pytest.param("[b.eval(x) for _ in range(8)]", [(0, 2**31 - 1)] * 8, id="eval"),
+        pytest.param("b.derivatives(x, 0)", [(0, 2**31 - 1)], id="derivatives-0"),
+        pytest.param("b.derivatives(x, 3)", [(0, 2**31 - 1)] * 4, id="derivatives-3"),
+        pytest.param("b.derivatives(x, 100)", [(0, 2**31 - 1)] * 101, id="derivatives-100"),
+    ],
+)
+def test_basis_at_no_points_skips_its_columns(call, shapes):
+    # The largest basis at no points: the matrices have no rows, but the
+    # recurrences walked all 2^31 - 1 columns (times the derivative orders).
+    probe = f"b = serix.Basis1D(2**31 - 2); x = np.empty(0); print([m.shape for m in {call}])"
+    assert printed_at_once(probe) == str(shapes)

@@ -60,24 +60,106 @@ class TestModuleAttributes:
         # single-interpreter declaration; its import used to rebind the
         # module's types, so that after its destruction the main
         # interpreter's series could no longer be returned or built.
-        pytest.importorskip("_interpreters")
-        script = textwrap.dedent(
+        pytest.importorskip("_testcapi")
+        run_script(
             """
-            import _interpreters
             import numpy as np
             import serix
 
-            sub = _interpreters.create("legacy")
-            failure = _interpreters.exec(sub, "import serix")
-            _interpreters.destroy(sub)
-            assert failure is not None and failure.type.__name__ == "ImportError", failure
-            assert "subinterpreter" in failure.msg and "serix" in failure.msg, failure.msg
+            assert_refused_in_legacy_subinterpreter()
             assert serix.RealConstant(0.0, 1.0, 3.0).coef.tolist() == [3.0]
             assert serix.RealFunction(np.cos, 0.0, 1.0).coef.size > 1
             """
         )
-        result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
-        assert result.returncode == 0, result.stderr
+
+    def test_subinterpreter_importing_first_does_not_lock_out_the_main_interpreter(self):
+        # The guard used to admit whichever interpreter imported first, so a
+        # refused legacy subinterpreter kept the main interpreter from ever
+        # importing the module.
+        pytest.importorskip("_testcapi")
+        run_script(
+            """
+            import numpy as np
+
+            assert_refused_in_legacy_subinterpreter()
+            import serix
+
+            np.testing.assert_allclose(serix.RealFunction(np.cos, 0.0, 1.0)(np.array([0.5])), [np.cos(0.5)])
+            assert_refused_in_legacy_subinterpreter()
+            assert serix.RealConstant(0.0, 1.0, 3.0).coef.tolist() == [3.0]
+            """
+        )
+
+    def test_reimport_after_removal_from_sys_modules_is_the_working_module(self):
+        # Test runners and notebook reloaders drop the module from sys.modules
+        # and import it again; the second exec step used to register the types
+        # again, which nanobind refused with a warning, leaving a module without
+        # its classes. Here the first module is dropped entirely, so that its
+        # functions, which refer to it, must keep it alive.
+        run_script(
+            """
+            import gc, importlib, sys, warnings
+            import numpy as np
+            import serix
+
+            made_before = serix.RealFunction(np.cos, 0.0, 1.0)
+            constant = serix.RealConstant
+            del sys.modules["serix"], serix
+            gc.collect()
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                import serix
+            assert not caught, [str(warning.message) for warning in caught]
+
+            public = {name for name in vars(serix) if not name.startswith("_")}
+            assert public == {"RealConstant", "ComplexConstant", "Basis1D", "RealFunction", "ComplexFunction"}, public
+            assert serix.__doc__ == "Functions represented as Chebyshev series" and serix.__version__ == "1.0.0"
+            assert constant.__qualname__ == "RealConstant" and constant.__module__ == "serix"
+            # Objects of either import are one kind and combine.
+            assert type(made_before) is serix.RealFunction
+            x = np.array([0.25, 0.5])
+            made_after = serix.RealFunction(np.sin, 0.0, 1.0)
+            np.testing.assert_allclose((made_before + made_after)(x), np.cos(x) + np.sin(x), rtol=0, atol=1e-14)
+            np.testing.assert_allclose((constant(0.0, 1.0, 2.0) * made_after)(x), 2.0 * np.sin(x), rtol=0, atol=1e-14)
+            assert isinstance(serix.Basis1D(2).eval(x), np.ndarray)
+
+            # Reloading the module object and a third import change nothing.
+            assert importlib.reload(serix).RealFunction is type(made_before)
+            del sys.modules["serix"]
+            import serix as third
+            assert third.ComplexFunction(np.exp, 0.0, 1.0).coef.dtype == complex
+            assert third.RealFunction is type(made_after)
+            """
+        )
+
+
+# Set-up shared by the scripts of run_script: an import of serix in a
+# subinterpreter made by Py_NewInterpreter (legacy: shared GIL, the
+# single-interpreter declaration not enforced), as embedding applications
+# make them; run_in_subinterp returns 0 when the code ran without exception.
+SCRIPT_PRELUDE = """
+def assert_refused_in_legacy_subinterpreter():
+    import _testcapi
+
+    status = _testcapi.run_in_subinterp(
+        "try:\\n"
+        "    import serix\\n"
+        "except ImportError as error:\\n"
+        "    assert 'subinterpreter' in str(error) and 'serix' in str(error), error\\n"
+        "else:\\n"
+        "    raise AssertionError('serix was imported in a subinterpreter')\\n"
+    )
+    assert status == 0, "the subinterpreter's import was not refused: see its traceback before this"
+"""
+
+
+def run_script(script):
+    """`script` in a fresh interpreter with this process's environment (the
+    module path, and the sanitizer runtime under `make sanitize`); it must
+    exit cleanly within the time cap."""
+    source = SCRIPT_PRELUDE + textwrap.dedent(script)
+    result = subprocess.run([sys.executable, "-c", source], capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
 
 
 class TestRegistration:

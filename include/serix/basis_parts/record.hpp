@@ -70,6 +70,10 @@ struct Basis {
     Matrix<T> eval(const Vector<X> &x) const {
         const Eigen::Index N = size();
         Matrix<T> values(x.size(), N);
+        // No rows to fill: the columns may number 2^31, and walking them would
+        // hold the caller for seconds to produce nothing.
+        if (x.size() == 0)
+            return values;
         const ColumnArray<X> w = doubled_t(x);
         values.col(0).setOnes();
         if (N > 1)
@@ -86,6 +90,9 @@ struct Basis {
         if (D >= std::vector<Matrix<T>>().max_size())
             throw std::length_error("cannot create std::vector larger than max_size()");
         std::vector<Matrix<T>> M(D + 1, Matrix<T>::Zero(x.size(), N));
+        // No rows to fill, as in eval().
+        if (x.size() == 0)
+            return M;
         const ColumnArray<X> w = doubled_t(x);
         M[0].col(0).setOnes();
         if (N == 1)

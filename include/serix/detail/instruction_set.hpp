@@ -2,6 +2,7 @@
 // processor offers, or the one the SERIX_ISA environment variable names.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,22 @@ namespace serix::detail {
 
 /// The instruction sets the evaluation kernels are compiled for.
 enum class InstructionSet { baseline, avx2, avx512 };
+
+/// The value of an environment variable as a message can show it: printable
+/// ASCII as it is, every other byte (and the backslash) as \xHH, so that a
+/// value in any encoding, or in none, gives the same readable message.
+inline std::string printable(const std::string &value) {
+    std::string shown;
+    for (const unsigned char byte : value)
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            shown += static_cast<char>(byte);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        }
+    return shown;
+}
 
 /// What the SERIX_ISA environment variable asks for: the best set this
 /// processor runs when unset or empty; otherwise exactly the set named, so
@@ -32,8 +49,9 @@ inline InstructionSet requested_instruction_set(const char *request) {
     if ((name == "avx2" && avx2) || (name == "avx512" && avx512))
         return name == "avx2" ? InstructionSet::avx2 : InstructionSet::avx512;
     const std::string available = std::string("baseline") + (avx2 ? ", avx2" : "") + (avx512 ? ", avx512" : "");
-    throw std::invalid_argument("SERIX_ISA=" + name + " names no instruction set this processor runs; use one of " +
-                                available + ", or leave it unset for the best");
+    throw std::invalid_argument("SERIX_ISA=" + printable(name) +
+                                " names no instruction set this processor runs; use one of " + available +
+                                ", or leave it unset for the best");
 }
 
 /// The instruction set of this process, decided at the first evaluation.
