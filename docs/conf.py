@@ -31,7 +31,8 @@ source_suffix = {".rst": "restructuredtext", ".md": "markdown"}
 
 html_theme = "furo"
 html_title = f"serix {release}"
-html_static_path: list[str] = []
+html_static_path = ["_static"]
+html_favicon = "_static/favicon.svg"
 # No extension loads anything from another site (MathJax would, from a CDN):
 # the pages work offline, and the formulas are written in plain Unicode.
 
@@ -74,8 +75,12 @@ sphinx_gallery_conf = {
     "filename_pattern": r"/plot_",
     # Every example must run to its end: a failed assert fails the build.
     "abort_on_example_error": True,
+    # Run every example at every build, so that its checks meet the module built now.
+    "run_stale_examples": True,
     "only_warn_on_example_error": False,
     "download_all_examples": False,
+    # The page of computation times loads its table scripts from CDNs.
+    "write_computation_times": False,
     "remove_config_comments": True,
     "within_subsection_order": "FileNameSortKey",
     "image_scrapers": ("matplotlib",),
