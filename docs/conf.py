@@ -84,6 +84,10 @@ sphinx_gallery_conf = {
     "remove_config_comments": True,
     "within_subsection_order": "FileNameSortKey",
     "image_scrapers": ("matplotlib",),
+    # Which examples use which member of serix: the guide's mini-galleries and
+    # the links from the examples' code to the API reference.
+    "doc_module": ("serix",),
+    "backreferences_dir": "gen_modules/backreferences",
     "matplotlib_animations": False,
     "show_memory": False,
 }
