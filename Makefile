@@ -32,12 +32,12 @@ bench: $(STAMP)
 # The documentation site, from docs/ with Sphinx (the extra `docs`), into
 # build/docs/html. Strict: warnings are errors and every cross-reference must
 # resolve (-n); the gallery's examples, the guide's figures and its doctests
-# run and check their results. Built afresh each time, so that every check
-# meets the module built now.
+# run and check their results. Built afresh each time (with what sphinx-gallery
+# writes into docs/), so that every check meets the module built now.
 # The doctests run first, without the gallery (plot_gallery=0), which the
 # HTML build then runs.
 SPHINX := $(PY) -m sphinx -W --keep-going -n -q
-docs_build = rm -rf $(1) && $(SPHINX) -b doctest -D plot_gallery=0 -d $(1)/doctrees docs $(1)/doctest \
+docs_build = rm -rf $(1) docs/auto_gallery docs/gen_modules && $(SPHINX) -b doctest -D plot_gallery=0 -d $(1)/doctrees docs $(1)/doctest \
 	&& $(SPHINX) -b html -d $(1)/doctrees docs $(1)/html
 
 docs: $(STAMP)

@@ -82,7 +82,8 @@ sphinx_gallery_conf = {
     # The page of computation times loads its table scripts from CDNs.
     "write_computation_times": False,
     "remove_config_comments": True,
-    "within_subsection_order": "FileNameSortKey",
+    "subsection_order": ["gallery/spectral", "gallery/analysis"],
+    "within_subsection_order": "ExampleTitleSortKey",
     "image_scrapers": ("matplotlib",),
     # Which examples use which member of serix: the guide's mini-galleries and
     # the links from the examples' code to the API reference.

@@ -32,7 +32,10 @@ from pathlib import Path
 import websocket
 
 PAGE_TIMEOUT = 30.0  # seconds for one page to load and report
-SCREENSHOTS = {"front-page.png": "index.html", "gallery-page.png": "auto_gallery/plot_dirichlet_eigenvalues.html"}
+SCREENSHOTS = {
+    "front-page.png": "index.html",
+    "gallery-page.png": "auto_gallery/spectral/plot_dirichlet_eigenvalues.html",
+}
 
 # What the page reports once loaded: its links, the ids its fragments may
 # name, and for each image whether it decoded and how many colours a
@@ -196,7 +199,7 @@ def check_site(site: Path, screenshots: Path) -> list[str]:
                 problems += [f"{page}: console: {error}" for error in errors]
                 ids[page] = set(report["ids"])
                 links[page] = report["links"]
-                is_example = page.startswith("auto_gallery/plot_")
+                is_example = page.startswith("auto_gallery/") and "/plot_" in page
                 shown = [image for image in report["images"] if image["gallery"]]
                 if is_example and not shown:
                     problems.append(f"{page}: the example shows no image")
