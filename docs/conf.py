@@ -96,3 +96,16 @@ sphinx_gallery_conf = {
 # The guide's doctest blocks, run by the doctest builder of `make docs`.
 doctest_global_setup = "import numpy as np\nfrom serix import Basis1D, ComplexFunction, RealConstant, RealFunction"
 doctest_test_doctest_blocks = ""
+
+
+def constructor_signature_only_under_init(app, what, name, obj, options, signature, return_annotation):
+    """nanobind's classes show no constructor signature of their own (autodoc
+    would print (*args, **kwargs)); their constructors are listed as __init__,
+    overload by overload."""
+    if what == "class" and signature == "(*args, **kwargs)":
+        return "", return_annotation
+    return None
+
+
+def setup(app):
+    app.connect("autodoc-process-signature", constructor_signature_only_under_init)
