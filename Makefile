@@ -4,7 +4,7 @@ PY     := $(VENV)/bin/python
 STAMP  := $(VENV)/.built
 SOURCES := $(shell find include python cmake -type f) CMakeLists.txt pyproject.toml scripts/setup
 
-.PHONY: test demo build bench clean sanitize fuzz format
+.PHONY: test demo build bench clean sanitize fuzz format docs docs-check
 
 # The C++ tests (each header on its own, mathematical facts) build against the
 # headers alone, as a C++ user would; then the Python suite.
@@ -28,6 +28,32 @@ $(STAMP): $(SOURCES)
 
 bench: $(STAMP)
 	$(PY) bench/bench.py
+
+# The documentation site, from docs/ with Sphinx (the extra `docs`), into
+# build/docs/html. Strict: warnings are errors and every cross-reference must
+# resolve (-n); the gallery's examples, the guide's figures and its doctests
+# run and check their results. Built afresh each time (with what sphinx-gallery
+# writes into docs/), so that every check meets the module built now.
+# The doctests run first, without the gallery (plot_gallery=0), which the
+# HTML build then runs.
+SPHINX := $(PY) -m sphinx -W --keep-going -n -q
+docs_build = rm -rf $(1) docs/auto_gallery docs/gen_modules && $(SPHINX) -b doctest -D plot_gallery=0 -d $(1)/doctrees docs $(1)/doctest \
+	&& $(SPHINX) -b html -d $(1)/doctrees docs $(1)/html
+
+docs: $(STAMP)
+	$(call docs_build,build/docs)
+	@echo "the site: build/docs/html/index.html"
+
+# The site as a reader sees it: built into a scratch folder and read in
+# headless Chromium from Debian (scripts/check_docs.py, whose own test runs
+# first), which writes screenshots to build/docs-check/screenshots.
+APT := $(if $(filter 0,$(shell id -u)),,sudo) env DEBIAN_FRONTEND=noninteractive apt-get
+docs-check: $(STAMP)
+	@command -v chromium >/dev/null || { echo "== installing chromium"; \
+	    $(APT) update -qq && $(APT) install -y -qq chromium </dev/null; }
+	$(PY) -m pytest -q -p no:cacheprovider tests/test_check_docs.py
+	$(call docs_build,build/docs-check/site)
+	$(PY) scripts/check_docs.py build/docs-check/site/html build/docs-check/screenshots
 
 # The layout of the sources: ruff for the Python (pyproject.toml), clang-format
 # for the C++ (.clang-format; Debian's package clang-format).

@@ -114,12 +114,13 @@ def test_wheel_metadata(wheel: Path) -> None:
     assert meta["Summary"] == "Functions represented as Chebyshev series"
     assert meta["License-Expression"] == "MIT"
     assert meta["Requires-Python"] == ">=3.13"
-    assert set(meta.get_all("Provides-Extra")) == {"test", "bench", "demo", "scale", "fuzz", "format"}
+    assert set(meta.get_all("Provides-Extra")) == {"test", "bench", "demo", "scale", "fuzz", "format", "docs"}
     requirements = meta.get_all("Requires-Dist")
     assert [r for r in requirements if "extra ==" not in r] == ["numpy>=2"]
     assert any(r.startswith("mypy") and 'extra == "test"' in r for r in requirements)
     assert any(r.startswith("dask[distributed]") and 'extra == "scale"' in r for r in requirements)
     assert any(r.startswith("atheris") and 'extra == "fuzz"' in r for r in requirements)
+    assert any(r.startswith("sphinx>") and 'extra == "docs"' in r for r in requirements)
     assert "Typing :: Typed" in meta.get_all("Classifier")
     assert meta.get_payload().startswith("# serix")
 
