@@ -1,5 +1,6 @@
 // L2 and H1 norms in coefficient space: the integral of f conj(f), formed as a
-// product of series and integrated in closed form.
+// product of series (for long series from the values, detail/value_product.hpp)
+// and integrated in closed form.
 #pragma once
 
 #include "arithmetic.hpp"
@@ -11,6 +12,11 @@ namespace serix {
 
 template <class T, class X, class I>
 double Function<T, X, I>::norm_L2() const {
+    if (detail::prefer_value_norm<T>(coef.size()) && detail::all_finite(coef)) {
+        // ||f|| = 2^e ||f 2^-e||: the squares neither overflow nor underflow.
+        const int e = detail::binary_exponent(coef);
+        return std::ldexp(std::sqrt(RealFunction(start, end, detail::squared_modulus(coef, e)).integral()), e);
+    }
     const Function product = *this * conj();
     // f conj(f) is real: a complex series integrates its real part as a real
     // series (real divisions), not the real part of its complex integral.
