@@ -182,3 +182,30 @@ def pinned_product(a, b):
         if i + 1 < m:  # j = i + 1 .. m - 1
             r[1 : m - i] += p[i + 1 :]
     return r / 2.0
+
+
+def exact_square_integral(c):
+    """The integral of |f|^2 over [-1, 1] for the series c, rounded once:
+    the exact product f conj(f) integrated term by term, T_k giving
+    2 / (1 - k^2) for even k and 0 for odd k."""
+    p = _Exact.of(c) * _Exact.of(np.conj(c))
+    total = sum(Fraction(int(p.re[k]) * 2, 1 - k * k) for k in range(0, len(p.re), 2))
+    return float(total * Fraction(2) ** -p.shift)
+
+
+def family_coefficients(family, n, kind, rng):
+    """n coefficients of one adversarial family: "random" (standard normal,
+    for complex ones in both parts), "decaying" (random, times 0.97^k), "flat"
+    (all one) or "chebyshev-T" (the single polynomial T_(n-1)); the complex
+    ones of the last three turned by 0.6 - 0.8i."""
+    if family == "random":
+        c = rng.standard_normal(n)
+        return c + 1j * rng.standard_normal(n) if kind == "complex" else c
+    if family == "flat":
+        c = np.ones(n)
+    elif family == "chebyshev-T":
+        c = np.zeros(n)
+        c[-1] = 1.0
+    else:
+        c = rng.standard_normal(n) * 0.97 ** np.arange(n)
+    return c * (0.6 - 0.8j) if kind == "complex" else c

@@ -8,7 +8,7 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
-from conftest import EPS, assert_within, exact_product, pinned_product, series
+from conftest import EPS, assert_within, exact_product, family_coefficients, pinned_product, series
 
 OPS = {"+": operator.add, "-": operator.sub, "*": operator.mul}
 
@@ -196,19 +196,6 @@ ABOVE_THRESHOLD = [(100, 100), (150, 129), (512, 64)]
 TINY = 2.0**-1074
 
 
-def family_coef(rng, family, n, kind):
-    """Coefficients of one adversarial family: random, a flat spectrum, the
-    single polynomial T_(n-1), and random ones at the ends of the range."""
-    if family == "flat":
-        c = np.ones(n) * (1 - 1j if kind == "complex" else 1.0)
-    elif family == "chebyshev-T":
-        c = np.zeros(n, dtype=complex if kind == "complex" else float)
-        c[-1] = 1j if kind == "complex" else 1.0
-    else:
-        c = random_coef(rng, n, kind)
-    return c
-
-
 # (family, scale of the left operand, scale of the right one)
 FAMILIES = [
     pytest.param("random", 1.0, 1.0, id="random"),
@@ -234,8 +221,8 @@ class TestProductRoutes:
     @pytest.mark.parametrize("n, m", ABOVE_THRESHOLD)
     def test_above_threshold_meets_the_exact_product(self, family, scale_a, scale_b, kinds, n, m):
         rng = np.random.default_rng(n + m)
-        a = family_coef(rng, family, n, kinds[0]) * scale_a
-        b = family_coef(rng, family, m, kinds[1]) * scale_b
+        a = family_coefficients(family, n, kinds[0], rng) * scale_a
+        b = family_coefficients(family, m, kinds[1], rng) * scale_b
         r = (series(a) * series(b)).coef
         exact = exact_product(a, b)
         # Measured within 2 eps ||a||_1 ||b||_1 over these families, as the

@@ -10,7 +10,7 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
-from conftest import EPS, assert_within, exact_power
+from conftest import EPS, assert_within, exact_power, family_coefficients
 
 
 @pytest.fixture(params=["real", "complex"])
@@ -125,31 +125,22 @@ class TestPow:
 
 # Powers whose repeated squaring would cost more than sampling the whole
 # power once are taken in values: n coefficients raised to k at k (n - 1) + 1
-# points or more. (family, n, k), each on both value types.
+# points or more. (family, n, k, scale), each on both value types.
 POWERS_IN_VALUES = [
-    pytest.param("random", 40, 7, id="random-40^7"),
-    pytest.param("random", 100, 3, id="random-100^3"),
-    pytest.param("flat", 30, 20, id="flat-30^20"),
-    pytest.param("chebyshev-T", 64, 9, id="T63^9"),
-    pytest.param("tiny", 40, 7, id="scale-2^-150"),
-    pytest.param("huge", 40, 7, id="scale-2^+120"),
+    pytest.param("random", 40, 7, 1.0, id="random-40^7"),
+    pytest.param("random", 100, 3, 1.0, id="random-100^3"),
+    pytest.param("flat", 30, 20, 1.0, id="flat-30^20"),
+    pytest.param("chebyshev-T", 64, 9, 1.0, id="T63^9"),
+    pytest.param("random", 40, 7, 2.0**-150, id="scale-2^-150"),
+    pytest.param("random", 40, 7, 2.0**120, id="scale-2^+120"),
 ]
 
 
 class TestPowInValues:
-    @pytest.mark.parametrize("family, n, k", POWERS_IN_VALUES)
+    @pytest.mark.parametrize("family, n, k, scale", POWERS_IN_VALUES)
     @pytest.mark.parametrize("kind", ["real", "complex"])
-    def test_meets_the_exact_power(self, family, n, k, kind):
-        rng = np.random.default_rng(n * k)
-        if family == "flat":
-            c = np.ones(n)
-        elif family == "chebyshev-T":
-            c = np.zeros(n)
-            c[-1] = 1.0
-        else:
-            c = rng.standard_normal(n) * {"random": 1.0, "tiny": 2.0**-150, "huge": 2.0**120}[family]
-        if kind == "complex":
-            c = c * (0.6 + 0.8j)
+    def test_meets_the_exact_power(self, family, n, k, scale, kind):
+        c = family_coefficients(family, n, kind, np.random.default_rng(n * k)) * scale
         p = (ComplexFunction if kind == "complex" else RealFunction)(-1.0, 1.0, c).pow(k).coef
         exact = exact_power(c, k)
         # Each value carries about eps ||c||_1 and its k-th power k times

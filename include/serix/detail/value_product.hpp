@@ -85,22 +85,47 @@ Vector<R> value_product(const Vector<A> &a, const Vector<B> &b) {
     return r;
 }
 
-/// The coefficients of |c 2^-e|^2 (2n - 1 of them, n >= 1, c finite), from the
-/// squared moduli of the values at N + 1 >= 2n - 1 points: f conj(f) without
-/// a complex product, and with one real transform back.
-template <class T>
-Vector<double> squared_modulus(const Vector<T> &c, int e) {
-    const Eigen::Index length = 2 * c.size() - 1;
-    const Eigen::Index N = transform_points(length - 1);
-    const Vector<T> values = normalised_values(c, e, N);
-    Vector<double> squares(N + 1);
-    for (Eigen::Index j = 0; j <= N; ++j) {
-        if constexpr (is_complex_v<T>)
-            squares[j] = values[j].real() * values[j].real() + values[j].imag() * values[j].imag();
-        else
-            squares[j] = values[j] * values[j];
+/// Clenshaw-Curtis weights w_j, with sum_j w_j g(t_j) the integral over
+/// [-1, 1] of the interpolant of g at t_j = cos(j pi / N), j = 0 .. N: exact
+/// for degree N. With the coefficients g_k = (2 s_k / N) sum_j h_j g(t_j)
+/// cos(j k pi / N) of the transform (s_k, h_j = 1/2 at the ends, else 1) and
+/// the integrals I_k = 2 / (1 - k^2) of T_k (even k; 0 for odd k),
+/// w_j = (2 h_j / N) sum_k s_k I_k cos(j k pi / N): the values of a series.
+/// They depend on N alone and are built once per length.
+struct clenshaw_curtis_weights {
+    explicit clenshaw_curtis_weights(Eigen::Index N) {
+        Vector<double> d = Vector<double>::Zero(N + 1);
+        for (Eigen::Index k = 0; k <= N; k += 2)
+            d[k] = 2.0 / (1.0 - static_cast<double>(k) * static_cast<double>(k));
+        d[0] = d[0] * 0.5;
+        d[N] = d[N] * 0.5;
+        weight = chebyshev_values(d, N) * (2.0 / static_cast<double>(N));
+        weight[0] = weight[0] * 0.5;
+        weight[N] = weight[N] * 0.5;
     }
-    return chebyshev_coefficients(squares).head(length);
+    std::size_t size() const { return static_cast<std::size_t>(weight.size()); }
+    Vector<double> weight;
+};
+
+/// The integral over [-1, 1] of |c 2^-e|^2 (n >= 1 finite coefficients):
+/// Clenshaw-Curtis quadrature at N + 1 >= 2n - 1 points, exact for the
+/// degree 2n - 2 of |f|^2, on the squared moduli of the values. The weights
+/// are positive, so the sum adds positive terms.
+template <class T>
+double squared_modulus_integral(const Vector<T> &c, int e) {
+    const Eigen::Index N = transform_points(2 * c.size() - 2);
+    const Vector<T> values = normalised_values(c, e, N);
+    const std::shared_ptr<const clenshaw_curtis_weights> weights = cached_plan<clenshaw_curtis_weights>(N);
+    double sum = 0.0;
+    for (Eigen::Index j = 0; j <= N; ++j) {
+        double square;
+        if constexpr (is_complex_v<T>)
+            square = values[j].real() * values[j].real() + values[j].imag() * values[j].imag();
+        else
+            square = values[j] * values[j];
+        sum += weights->weight[j] * square;
+    }
+    return sum;
 }
 
 /// The direct product costs n m pair updates, the value route the three
@@ -143,21 +168,21 @@ bool prefer_value_product(Eigen::Index n, Eigen::Index m) {
     return direct >= 1024.0 && direct > value_route_work<A, B>(transform_points(n + m - 2));
 }
 
-/// Whether |f|^2 of n coefficients is cheaper from the values: the route pays
-/// two of a product's three transforms. Measured (thread CPU time; the product
-/// f conj(f) with its integral / the values route):
+/// Whether the integral of |f|^2 (n coefficients) is cheaper from the values:
+/// the route pays one of a product's three transforms. Measured (thread CPU
+/// time; the product f conj(f) with its integral / the values route):
 ///
 ///   n       real             complex
-///   24      1.7 /  3.2 us    4.1 /  3.8 us
-///   32      2.8 /  3.8      10.8 /  4.7
-///   48      5.2 /  6.0      14.9 /  6.3
-///   64      7.7 /  6.2      18.3 /  7.7
-///   128    20.2 / 12.0      38.5 / 14.3
-///   1024    189 / 99         363 / 129
+///   24      1.7 /  1.8 us    4.4 /  2.1 us
+///   32      2.8 /  2.0      10.8 /  2.5
+///   64      8.2 /  3.5      19.0 /  3.8
+///   128    20.8 /  5.6      37.7 /  7.4
+///   1024    171 / 44.5       371 / 73.6
+///   4096   1048 / 444       1728 / 306
 template <class T>
 bool prefer_value_norm(Eigen::Index n) {
     const double direct = static_cast<double>(n) * static_cast<double>(n);
-    return direct >= 1024.0 && direct > (2.0 / 3.0) * value_route_work<T, T>(transform_points(2 * n - 2));
+    return direct >= 1024.0 && direct > (1.0 / 3.0) * value_route_work<T, T>(transform_points(2 * n - 2));
 }
 
 /// The untrimmed product (n + m entries, the last zero) by whichever route is

@@ -1,6 +1,7 @@
-// L2 and H1 norms in coefficient space: the integral of f conj(f), formed as a
-// product of series (for long series from the values, detail/value_product.hpp)
-// and integrated in closed form.
+// L2 and H1 norms: the integral of f conj(f), formed as a product of series and
+// integrated in closed form, or for long series by Clenshaw-Curtis quadrature
+// of the squared moduli of its values, exact for its degree
+// (detail/value_product.hpp).
 #pragma once
 
 #include "arithmetic.hpp"
@@ -15,7 +16,7 @@ double Function<T, X, I>::norm_L2() const {
     if (detail::prefer_value_norm<T>(coef.size()) && detail::all_finite(coef)) {
         // ||f|| = 2^e ||f 2^-e||: the squares neither overflow nor underflow.
         const int e = detail::binary_exponent(coef);
-        return std::ldexp(std::sqrt(RealFunction(start, end, detail::squared_modulus(coef, e)).integral()), e);
+        return std::ldexp(std::sqrt(detail::squared_modulus_integral(coef, e) * ((end - start) * 0.5)), e);
     }
     const Function product = *this * conj();
     // f conj(f) is real: a complex series integrates its real part as a real
