@@ -65,7 +65,7 @@ inline std::vector<fft_complex> unit_roots(Eigen::Index n, Eigen::Index count) {
 /// them; the lock guards only the map. The memory is bounded: once the kept
 /// tables of one type hold plan_cache_budget entries, further lengths get a
 /// table of their own for the call.
-inline constexpr std::size_t plan_cache_budget = std::size_t(1) << 21;
+inline constexpr std::size_t plan_cache_budget = std::size_t(1) << 20;
 
 template <class Plan>
 std::shared_ptr<const Plan> cached_plan(Eigen::Index n) {
