@@ -36,6 +36,7 @@ Vector<T> scaled_by_power_of_two(const Vector<T> &c, int e) {
     return r;
 }
 
+/// Whether every entry (both parts of a complex one) is finite.
 template <class T>
 bool all_finite(const Vector<T> &c) {
     for (Eigen::Index k = 0; k < c.size(); ++k) {
