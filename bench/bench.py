@@ -471,6 +471,69 @@ def bench_coefficient_operations(report, quick, budget):
         print(f"  coefficient operations n={n} done", flush=True)
 
 
+def numpy_norm_L2(c, start, end):
+    """A NumPy route to the L2 norm through the DCT: the values of f at
+    2n - 1 Chebyshev points of the second kind by an FFT of the even extension
+    of the coefficients, their squares back to coefficients by another, and
+    the closed-form integral of each T_k (2 / (1 - k^2) for even k)."""
+    n = len(c)
+    N = 2 * n - 2
+    e = np.zeros(2 * N)
+    e[0], e[1:n], e[2 * N - n + 1 :] = c[0], c[1:] / 2, c[:0:-1] / 2
+    v = np.fft.rfft(e).real[: N + 1]
+    w = v * v
+    g = np.fft.rfft(np.concatenate([w, w[N - 1 : 0 : -1]])).real[: N + 1] / N
+    g[[0, N]] *= 0.5
+    k = np.arange(0, N + 1, 2)
+    return math.sqrt(np.dot(g[::2], 2.0 / (1.0 - k * k)) * (end - start) / 2)
+
+
+def bench_products(report, quick, budget):
+    """Products, powers and norms, which long series take in value space."""
+    rng = np.random.default_rng(5)
+    start, end = 0.0, 1.0
+    for n in [256, 1024] if quick else [256, 1024, 8192]:
+        a, b = rng.standard_normal(n), rng.standard_normal(n)
+        f, g = serix.RealFunction(start, end, a), serix.RealFunction(start, end, b)
+        s, nm, ratio = compare(lambda: f * g, lambda: cheb.chebmul(a, b), budget)
+        note = f"diff {agreement((f * g).coef, cheb.chebmul(a, b))}"
+        report.rows.append(Row("products", "f*g vs chebmul", f"n={n}", n, s, nm, ratio, note, "f*g vs chebmul"))
+        print(f"  product n={n}: ratio {ratio:.1f}", flush=True)
+    for k in [2, 7]:
+        a = rng.standard_normal(1024) * 0.03
+        f = serix.RealFunction(start, end, a)
+        s, nm, ratio = compare(lambda: f.pow(k), lambda: cheb.chebpow(a, k, maxpower=k), budget)
+        note = f"diff {agreement(f.pow(k).coef, cheb.chebpow(a, k, maxpower=k))}"
+        report.rows.append(Row("products", f"pow({k}) vs chebpow", "n=1024", 1024, s, nm, ratio, note))
+        print(f"  pow({k}) n=1024: ratio {ratio:.1f}", flush=True)
+    for n in [1024, 4096]:
+        a = rng.standard_normal(n)
+        f = serix.RealFunction(start, end, a)
+        s, nm, ratio = compare(f.norm_L2, lambda: numpy_norm_L2(a, start, end), budget)
+        note = f"diff {agreement(f.norm_L2(), numpy_norm_L2(a, start, end))}"
+        report.rows.append(Row("products", "norm_L2 vs NumPy DCT route", f"n={n}", n, s, nm, ratio, note))
+        print(f"  norm_L2 n={n}: ratio {ratio:.1f}", flush=True)
+    # x^k keeps about 8 sqrt(k) coefficients; NumPy's chebpow would form all k + 1.
+    exponent = 30 if quick else 40
+    t = serix.RealFunction(-1.0, 1.0, np.array([0.0, 1.0]))
+    began = time.perf_counter()
+    kept = len(t.pow(2**exponent).coef)
+    seconds = time.perf_counter() - began
+    report.rows.append(
+        Row(
+            "products",
+            f"t.pow(2**{exponent}) of t = T_1, one call",
+            "2 coef",
+            2,
+            seconds,
+            math.nan,
+            math.nan,
+            f"{kept} coefficients kept",
+        )
+    )
+    print(f"  t.pow(2**{exponent}): {seconds:.1f} s", flush=True)
+
+
 def numpy_inverse(c, start, end, N):
     """A NumPy route to the inverse: a least-squares fit (chebfit) of degree N
     of x against f(x) at 2 (N + 1) Chebyshev points of the first kind, in the
@@ -728,6 +791,7 @@ SECTIONS = [
         "Functional inverse of tanh on [-2, 2] (46 coefficients) against a NumPy route: chebfit of x "
         "against f(x) at 2 (N + 1) Chebyshev points",
     ),
+    ("products", "Products, powers and norms of long series (random coefficients)"),
 ]
 
 
@@ -813,8 +877,36 @@ def targets(rows, kernel, isa_kernel):
             [r.ratio for r in select("roots", lambda r: r.operation.startswith("complex roots()"))],
         ),
     ]
+    goals += [
+        (
+            f"product f*g at n = {n}: numpy.chebmul / serix",
+            goal,
+            "x",
+            [r.ratio for r in select("products", lambda r: r.operation.startswith("f*g") and r.size == n)],
+        )
+        for n, goal in [(1024, 3.0), (8192, 20.0)]
+    ]
+    goals += [
+        (
+            "pow(7) at n = 1024: chebpow / serix",
+            5.0,
+            "x",
+            [r.ratio for r in select("products", lambda r: r.operation.startswith("pow(7)"))],
+        ),
+        (
+            "norm_L2 at n = 4096: NumPy DCT route / serix",
+            2.0,
+            "x",
+            [r.ratio for r in select("products", lambda r: r.operation.startswith("norm_L2") and r.size == 4096)],
+        ),
+    ]
     # Goals on seconds: at most the goal.
     ceilings = [
+        (
+            "t.pow(2**40) of a 2-coefficient series: seconds",
+            5.0,
+            [r.serix_s for r in select("products", lambda r: "2**40" in r.operation)],
+        ),
         (
             "roots of sin(pi x) on [0, 1000], automatic order: seconds",
             0.1,
@@ -976,6 +1068,8 @@ def main():
         bench_roots(report, native, args.quick, budget, stages)
         print("inverse", flush=True)
         bench_inverse(report, budget)
+        print("products", flush=True)
+        bench_products(report, args.quick, budget)
     elapsed = time.perf_counter() - began
     args.output.mkdir(parents=True, exist_ok=True)
     write_results(report, args.output / "RESULTS.md", elapsed, native_note)

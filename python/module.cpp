@@ -6,6 +6,7 @@
 #include "construction.hpp"
 #include "docstrings.hpp"
 #include "evaluation.hpp"
+#include "interrupt.hpp"
 #include "single_interpreter.hpp"
 
 #include <nanobind/eigen/dense.h>
@@ -90,6 +91,7 @@ NB_MODULE(serix, m) {
 
     m.doc() = doc::module;
     m.attr("__version__") = SERIX_VERSION;
+    install_interrupt_check();
 
     m.def(
         "RealConstant",

@@ -7,7 +7,9 @@ Series are built inside the tests, never at import: an object made at
 collection time is shared by every test of its module and lives until
 interpreter exit, where nanobind reports the instances still alive."""
 
+import math
 import types
+from fractions import Fraction
 from pathlib import Path
 
 import numpy as np
@@ -100,3 +102,121 @@ def load_script(relative_path, name):
     module.__file__ = str(path)
     exec(compile(path.read_text(), path, "exec"), module.__dict__)
     return module
+
+
+# Exact Chebyshev products and powers, in integers: a vector of doubles times
+# 2^shift is a vector of integers for a large enough shift (53 less the least
+# binary exponent among its entries), so products of these integers carry no
+# rounding; complex numbers are pairs of them. The result is rounded once, at
+# the end.
+
+
+class _Exact:
+    """A coefficient vector as exact Gaussian integers times 2^-shift."""
+
+    def __init__(self, re, im, shift):
+        self.re, self.im, self.shift = re, im, shift
+
+    @classmethod
+    def of(cls, c):
+        c = np.asarray(c, dtype=complex)
+        parts = np.concatenate([c.real, c.imag])
+        shift = max([53 - math.frexp(float(v))[1] for v in parts if v != 0.0], default=0)
+
+        def ints(x):
+            return np.array([int(Fraction(float(v)) * 2**shift) for v in x], dtype=object)
+
+        return cls(ints(c.real), ints(c.imag), shift)
+
+    @staticmethod
+    def _chebyshev(A, B):
+        """2 sum over i, j of A_i B_j (T_(i+j) + T_|i-j|): the product, doubled."""
+        n, m = len(A), len(B)
+        r = np.convolve(A, B)
+        across = np.convolve(A, B[::-1])  # entry d + m - 1 sums over i - j = d
+        for k in range(n + m - 1):
+            if k <= n - 1:
+                r[k] += across[k + m - 1]
+            if 1 <= k <= m - 1:
+                r[k] += across[m - 1 - k]
+        return r
+
+    def __mul__(self, other):
+        p = self._chebyshev
+        re = p(self.re, other.re) - p(self.im, other.im)
+        im = p(self.re, other.im) + p(self.im, other.re)
+        return _Exact(re, im, self.shift + other.shift + 1)
+
+    def rounded(self, complex_result):
+        scale = Fraction(2) ** -self.shift
+        re = [float(x * scale) for x in self.re]
+        if not complex_result:
+            return np.array(re)
+        return np.array([complex(x, float(y * scale)) for x, y in zip(re, self.im)])
+
+
+def exact_product(a, b):
+    """The Chebyshev product of the coefficient vectors a and b (n + m - 1
+    entries), each entry the exact one rounded once."""
+    return (_Exact.of(a) * _Exact.of(b)).rounded(np.iscomplexobj(a) or np.iscomplexobj(b))
+
+
+def exact_power(c, k):
+    """c^k (k >= 1) in the Chebyshev product, each entry the exact one rounded once."""
+    exact = p = _Exact.of(c)
+    for _ in range(k - 1):
+        p = p * exact
+    return p.rounded(np.iscomplexobj(c))
+
+
+def pinned_product(a, b):
+    """The direct product in its fixed order of additions (n + m entries, the
+    last zero): for each i, the updates of r[i + j] for every j come before
+    those of r[|i - j|], which for j <= i come before those for j > i, and no
+    entry meets two updates of one i in any other order; so three vector
+    additions per i make the same roundings."""
+    a, b = np.asarray(a), np.asarray(b)
+    n, m = len(a), len(b)
+    r = np.zeros(n + m, dtype=np.result_type(a, b))
+    for i in range(n):
+        if np.iscomplexobj(a) and np.iscomplexobj(b):
+            # (x u - y v, x v + y u) in separate roundings, as NumPy's own
+            # complex product may fuse them.
+            p = np.empty(m, dtype=complex)
+            p.real = a[i].real * b.real - a[i].imag * b.imag
+            p.imag = a[i].real * b.imag + a[i].imag * b.real
+        else:
+            p = a[i] * b
+        r[i : i + m] += p
+        low = min(i, m - 1) + 1  # j = 0 .. i
+        r[i - np.arange(low)] += p[:low]
+        if i + 1 < m:  # j = i + 1 .. m - 1
+            r[1 : m - i] += p[i + 1 :]
+    return r / 2.0
+
+
+def exact_square_integral(c):
+    """The integral of |f|^2 over [-1, 1] for the series c, rounded once:
+    the exact product f conj(f) integrated term by term, T_k giving
+    2 / (1 - k^2) for even k and 0 for odd k."""
+    p = _Exact.of(c) * _Exact.of(np.conj(c))
+    total = sum(Fraction(int(p.re[k]) * 2, 1 - k * k) for k in range(0, len(p.re), 2))
+    return float(total * Fraction(2) ** -p.shift)
+
+
+def family_coefficients(family, n, kind, rng):
+    """n coefficients of one adversarial family: "random" (standard normal,
+    for complex ones in both parts), "decaying" (random, times 0.97^k), "flat"
+    (all one) or "chebyshev-T" (the single polynomial T_(n-1)); the complex
+    ones of the last three turned by 0.6 - 0.8i."""
+    if family == "random":
+        c = rng.standard_normal(n)
+        return c + 1j * rng.standard_normal(n) if kind == "complex" else c
+    if family == "flat":
+        c = np.ones(n)
+    elif family == "chebyshev-T":
+        c = np.zeros(n)
+        c[-1] = 1.0
+    else:
+        c = rng.standard_normal(n) * 0.97 ** np.arange(n)
+    return c * (0.6 - 0.8j) if kind == "complex" else c

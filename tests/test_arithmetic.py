@@ -8,7 +8,7 @@ import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
-from conftest import EPS, assert_within, series, times_power_of_two
+from conftest import EPS, assert_within, exact_product, family_coefficients, pinned_product, series, times_power_of_two
 
 OPS = {"+": operator.add, "-": operator.sub, "*": operator.mul}
 
@@ -264,6 +264,73 @@ class TestOverflow:
             expected = times_power_of_two(unit, ka + kb)
         # Against an infinite scale only the zero last entry is trimmed: the same length.
         np.testing.assert_array_equal(r.coef, expected)
+
+
+# Products of long series are taken from the values at Chebyshev points once
+# the direct loop's n m pair updates cost more than the transforms (about
+# 0.9, 0.8 and 0.4 times the transform's cost for real-real, mixed and
+# complex-complex operands). Sizes on both sides of that threshold.
+PAIRINGS = [("real", "real"), ("real", "complex"), ("complex", "real"), ("complex", "complex")]
+BELOW_THRESHOLD = [(31, 33), (20, 50), (1000, 3)]
+ABOVE_THRESHOLD = [(100, 100), (150, 129), (512, 64)]
+TINY = 2.0**-1074
+
+
+# (family, scale of the left operand, scale of the right one)
+FAMILIES = [
+    pytest.param("random", 1.0, 1.0, id="random"),
+    pytest.param("flat", 1.0, 1.0, id="flat"),
+    pytest.param("chebyshev-T", 1.0, 1.0, id="chebyshev-T"),
+    pytest.param("random", 2.0**1000, 2.0**-1000, id="scales-2^+-1000"),
+    pytest.param("random", 2.0**-1060, 1.0, id="subnormal"),
+]
+
+
+class TestProductRoutes:
+    @pytest.mark.parametrize("kinds", PAIRINGS, ids="-".join)
+    @pytest.mark.parametrize("n, m", BELOW_THRESHOLD)
+    def test_below_threshold_is_the_direct_product_to_the_bit(self, kinds, n, m):
+        rng = np.random.default_rng(n * m)
+        a, b = random_coef(rng, n, kinds[0]), random_coef(rng, m, kinds[1])
+        expected = series(pinned_product(a, b))
+        expected.trim()
+        assert np.array_equal((series(a) * series(b)).coef, expected.coef)
+
+    @pytest.mark.parametrize("family, scale_a, scale_b", FAMILIES)
+    @pytest.mark.parametrize("kinds", PAIRINGS, ids="-".join)
+    @pytest.mark.parametrize("n, m", ABOVE_THRESHOLD)
+    def test_above_threshold_meets_the_exact_product(self, family, scale_a, scale_b, kinds, n, m):
+        rng = np.random.default_rng(n + m)
+        a = family_coefficients(family, n, kinds[0], rng) * scale_a
+        b = family_coefficients(family, m, kinds[1], rng) * scale_b
+        r = (series(a) * series(b)).coef
+        exact = exact_product(a, b)
+        # Measured within 2 eps ||a||_1 ||b||_1 over these families, as the
+        # direct product's bound; the result is rounded once where subnormal.
+        tol = 4 * EPS * np.abs(a).sum() * np.abs(b).sum() + TINY
+        assert_within(r, exact[: len(r)], tol)
+        # What was trimmed is negligible against the largest coefficient.
+        assert_within(exact[len(r) :], 0.0, 1e-14 * np.abs(r).max() + tol)
+
+    @pytest.mark.parametrize("kinds", [("real", "real"), ("complex", "complex")], ids="-".join)
+    def test_above_threshold_square_is_exact_for_integers(self, kinds):
+        # (1 + T_1)^2 padded with zeros to a long series: the values route
+        # rounds, but every coefficient stays within its bound of 1.5, 2, 0.5.
+        a = padded(np.array([1.0, 1.0], dtype=complex if kinds[0] == "complex" else float), 200)
+        r = (series(a) * series(a)).coef
+        assert_within(r, [1.5, 2.0, 0.5], 4 * EPS * 4)
+
+    def test_non_finite_operand_keeps_the_direct_product(self):
+        # A transform would spread the NaN over every coefficient; the direct
+        # product confines it to the entries of index 0 +- j.
+        rng = np.random.default_rng(12)
+        a, b = rng.standard_normal(200), rng.standard_normal(150)
+        a[0] = np.nan
+        with np.errstate(invalid="ignore"):
+            expected = pinned_product(a, b)
+        r = (series(a) * series(b)).coef
+        assert np.array_equal(r, expected[: len(r)], equal_nan=True)
+        assert np.isnan(r[:150]).all() and not np.isnan(r[150:]).any()
 
 
 class TestMixedPairings:

@@ -9,7 +9,7 @@ import pytest
 from numpy.polynomial import Chebyshev, Legendre
 
 from serix import ComplexConstant, ComplexFunction, RealConstant, RealFunction
-from conftest import EPS, FORWARD_INTERVALS, series, times_power_of_two
+from conftest import EPS, FORWARD_INTERVALS, exact_square_integral, family_coefficients, series, times_power_of_two
 
 
 def parseval_square(coef, start, end):
@@ -120,6 +120,42 @@ class TestComplex:
         assert f.norm_L2() == pytest.approx(math.sqrt(2.0), rel=16 * EPS)
         # The derivative of the sampled series loses a few eps more than the series.
         assert f.norm_H1(3.0) == pytest.approx(math.sqrt(2.0 + 3.0 * 2.0), rel=16 * EPS)
+
+
+# Long series (n^2 beyond about 0.6 times the transform's cost for real
+# coefficients, 0.27 for complex ones: here n >= 100 and n >= 40) take |f|^2
+# from the values of f instead of the product f conj(f).
+LONG = [
+    pytest.param("random", 100, "real", id="random-100-real"),
+    pytest.param("random", 40, "complex", id="random-40-complex"),
+    pytest.param("random", 700, "complex", id="random-700-complex"),
+    pytest.param("flat", 300, "real", id="flat-300-real"),
+    pytest.param("chebyshev-T", 257, "complex", id="T256-complex"),
+    pytest.param("decaying", 500, "real", id="decaying-500-real"),
+]
+
+
+class TestLongSeries:
+    @pytest.mark.parametrize("family, n, kind", LONG)
+    @pytest.mark.parametrize("start, end", FORWARD_INTERVALS)
+    def test_meets_the_exact_integral(self, family, n, kind, start, end):
+        c = family_coefficients(family, n, kind, np.random.default_rng(n))
+        f = (ComplexFunction if kind == "complex" else RealFunction)(start, end, c)
+        exact = exact_square_integral(c) * (end - start) / 2
+        # The coefficients of |f|^2 are within a few eps ||c||_1^2 (as the
+        # product's), and the weights 2 / (1 - k^2) sum to less than 3.
+        tol = 12 * EPS * np.abs(c).sum() ** 2 * abs(end - start) / 2
+        assert abs(f.norm_L2() ** 2 - exact) <= tol + 4 * EPS * exact
+
+    @pytest.mark.parametrize("family, n, kind", LONG)
+    @pytest.mark.parametrize("scale", [2.0**600, 2.0**-600, 2.0**-1000], ids=["2^600", "2^-600", "2^-1000"])
+    def test_scales_by_powers_of_two_exactly(self, family, n, kind, scale):
+        # |f|^2 of f 2^600 would overflow and of f 2^-600 underflow; the
+        # values are taken of f scaled to order one, so the norm scales exactly.
+        c = family_coefficients(family, n, kind, np.random.default_rng(n))
+        cls = ComplexFunction if kind == "complex" else RealFunction
+        norm = cls(-1.0, 1.0, c).norm_L2()
+        assert cls(-1.0, 1.0, c * scale).norm_L2() == norm * scale
 
 
 class TestH1:
@@ -251,12 +287,13 @@ class TestScale:
     @pytest.mark.parametrize("kind", ["real", "complex"])
     @pytest.mark.parametrize("k", [-250, -100, 0, 100, 250])
     def test_unchanged_where_nothing_over_or_underflows(self, kind, k):
-        # The norm as it was always formed, sqrt of the integral of f conj(f),
-        # from the library's own product and integral: the same bits.
+        # The norm as it was always formed below the quadrature's threshold
+        # (32 coefficients), sqrt of the integral of f conj(f), from the
+        # library's own product and integral: the same bits.
         rng = np.random.default_rng(k + 1000)
-        c = rng.standard_normal(40) * 0.5 ** np.arange(40)
+        c = rng.standard_normal(30) * 0.5 ** np.arange(30)
         if kind == "complex":
-            c = c + 1j * rng.standard_normal(40) * 0.6 ** np.arange(40)
+            c = c + 1j * rng.standard_normal(30) * 0.6 ** np.arange(30)
         f = series(times_power_of_two(c, k), 0.5, 3.0)
         square = f * f.conj()
         radicand = square.real().integral() if kind == "complex" else square.integral()

@@ -1,12 +1,16 @@
 """Integer powers of a series by repeated squaring, every product trimmed."""
 
+import signal
+import subprocess
+import sys
+
 import mpmath
 import numpy as np
 import numpy.polynomial.chebyshev as C
 import pytest
 
 from serix import ComplexFunction, RealFunction
-from conftest import EPS, assert_within
+from conftest import EPS, assert_within, exact_power, family_coefficients
 
 
 @pytest.fixture(params=["real", "complex"])
@@ -18,6 +22,14 @@ def f(request):
     if request.param == "complex":
         return ComplexFunction(2.0, -1.0, c + 1j * rng.standard_normal(12) * 0.3 ** np.arange(12))
     return RealFunction(2.0, -1.0, c)
+
+
+@pytest.fixture(params=["real", "complex"])
+def short(request, f):
+    """The first four coefficients of f: short enough that every power of
+    CHAINS is still taken by repeated squaring with direct products, where the
+    order of the products shows in the rounding."""
+    return type(f)(f.start, f.end, f.coef[:4])
 
 
 def squares(f, k):
@@ -50,11 +62,11 @@ CHAINS = {
 
 class TestPow:
     @pytest.mark.parametrize("n", CHAINS)
-    def test_equals_the_products_of_repeated_squaring(self, f, n):
-        p = f.pow(n)
-        expected = CHAINS[n](f)
-        assert type(p) is type(f)
-        assert (p.start, p.end) == (f.start, f.end)
+    def test_equals_the_products_of_repeated_squaring(self, short, n):
+        p = short.pow(n)
+        expected = CHAINS[n](short)
+        assert type(p) is type(short)
+        assert (p.start, p.end) == (short.start, short.end)
         assert np.array_equal(p.coef, expected.coef)
 
     def test_operator_equals_method_and_square_equals_product(self, f):
@@ -109,6 +121,83 @@ class TestPow:
     def test_largest_exponents(self, s, n):
         p = RealFunction(0.0, 1.0, np.array([s])).pow(n)
         assert p.coef.tolist() == [s ** (n % 2)]
+
+
+# Powers whose repeated squaring would cost more than sampling the whole
+# power once are taken in values: n coefficients raised to k at k (n - 1) + 1
+# points or more. (family, n, k, scale), each on both value types.
+POWERS_IN_VALUES = [
+    pytest.param("random", 40, 7, 1.0, id="random-40^7"),
+    pytest.param("random", 100, 3, 1.0, id="random-100^3"),
+    pytest.param("flat", 30, 20, 1.0, id="flat-30^20"),
+    pytest.param("chebyshev-T", 64, 9, 1.0, id="T63^9"),
+    pytest.param("random", 40, 7, 2.0**-150, id="scale-2^-150"),
+    pytest.param("random", 40, 7, 2.0**120, id="scale-2^+120"),
+]
+
+
+class TestPowInValues:
+    @pytest.mark.parametrize("family, n, k, scale", POWERS_IN_VALUES)
+    @pytest.mark.parametrize("kind", ["real", "complex"])
+    def test_meets_the_exact_power(self, family, n, k, scale, kind):
+        c = family_coefficients(family, n, kind, np.random.default_rng(n * k)) * scale
+        p = (ComplexFunction if kind == "complex" else RealFunction)(-1.0, 1.0, c).pow(k).coef
+        exact = exact_power(c, k)
+        # Each value carries about eps ||c||_1 and its k-th power k times
+        # that, relative; measured within 0.6 k eps ||c||_1^k.
+        tol = 2 * k * EPS * np.abs(c).sum() ** k
+        assert len(p) <= k * (n - 1) + 1
+        assert_within(p, exact[: len(p)], tol)
+        assert_within(exact[len(p) :], 0.0, 1e-14 * np.abs(p).max() + tol)
+
+    def test_short_result_of_a_huge_exponent(self):
+        # x^k = 2^(1-k) sum over j = k mod 2 of C(k, (k - j) / 2) T_j (the T_0
+        # term halved): about 8 sqrt(k) coefficients above 1e-14 of the
+        # largest, not k. Repeated squaring keeps them short.
+        k = 2**20
+        p = RealFunction(-1.0, 1.0, np.array([0.0, 1.0])).pow(k).coef
+        mpmath.mp.prec = 100
+
+        def exact(j):
+            if (k - j) % 2:
+                return 0.0
+            v = mpmath.binomial(k, (k - j) // 2) * mpmath.mpf(2) ** (1 - k)
+            return float(v / 2 if j == 0 else v)
+
+        expected = np.array([exact(j) for j in range(len(p) + 64)])
+        assert 7 * np.sqrt(k) < len(p) < 9 * np.sqrt(k)
+        # Each squaring doubles a relative error: x^k at x = 1 carries up to k eps.
+        assert_within(p, expected[: len(p)], k * EPS)
+        assert_within(expected[len(p) :], 0.0, 1e-14 * expected.max() + k * EPS)
+
+
+INTERRUPTED_POWER = """
+import numpy as np
+from serix import RealFunction
+
+t = RealFunction(-1.0, 1.0, np.array([0.0, 1.0]))
+print("started", flush=True)
+try:
+    t.pow(2**36)
+    print("finished")
+except KeyboardInterrupt:
+    print("interrupted", t.coef.tolist())
+"""
+
+
+def test_keyboard_interrupt_abandons_a_long_power():
+    # The power takes several seconds; SIGINT arrives during it, the hook the
+    # module installs raises KeyboardInterrupt between two stages, and the
+    # series is left as it was.
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_POWER], stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "started\n"
+        subprocess.run([sys.executable, "-c", "import time; time.sleep(0.3)"], check=True)
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=120)
+    finally:
+        child.kill()
+    assert out == "interrupted [0.0, 1.0]\n"
 
 
 class TestSmallExponents:

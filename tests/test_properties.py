@@ -195,6 +195,11 @@ class TestArithmetic:
         # hold up to 1e-14 of the largest entry.
         magnitude = C.chebmul(np.abs(a), np.abs(b))
         tol = (2 * min(n, m) + 2) * EPS * magnitude + 2 * min(n, m) * TINY
+        if n * m >= 1024:
+            # Long operands may be multiplied through their values, whose
+            # error is bounded by the norms, not entry by entry: within a few
+            # eps ||a||_1 ||b||_1 on every entry (measured up to 2).
+            tol = tol + 4 * EPS * np.abs(a).sum() * np.abs(b).sum()
         got = np.zeros(expected.size, dtype=r.coef.dtype)
         got[: min(r.coef.size, expected.size)] = r.coef[: expected.size]
         assert np.all(r.coef[expected.size :] == 0)

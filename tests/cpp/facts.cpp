@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -87,6 +90,56 @@ int main() {
     const serix::Basis<double> basis(4, -1.0, 1.0);
     const serix::Matrix<double> values = basis.eval(basis.points1());
     check_close(values(0, 4), std::cos(4 * (pi / 10)), 16 * eps, "T4 at the first point of the first kind");
+
+    // Long products go through transforms whose tables are built once per
+    // length and shared: threads building and using them at once get the
+    // results of one thread alone, to the bit.
+    {
+        std::vector<F> operands;
+        for (const Eigen::Index n : {300, 1000, 1723, 2500}) {
+            serix::Vector<double> c(n);
+            for (Eigen::Index k = 0; k < n; ++k)
+                c[k] = std::cos(0.7 * static_cast<double>(k * k % 101)) / (1.0 + 0.01 * static_cast<double>(k));
+            operands.emplace_back(-1.0, 1.0, c);
+        }
+        std::vector<std::vector<serix::Vector<double>>> results(4);
+        std::vector<std::thread> threads;
+        for (auto &result : results)
+            threads.emplace_back([&operands, &result] {
+                for (const F &f : operands) {
+                    result.push_back((f * f).coef);
+                    result.push_back(f.pow(3).coef);
+                }
+            });
+        for (auto &thread : threads)
+            thread.join();
+        for (const auto &result : results)
+            for (std::size_t i = 0; i < result.size(); ++i)
+                check(result[i] == results[0][i], "long products agree across threads", result[i][0], results[0][i][0]);
+        const serix::Vector<double> single = (operands[2] * operands[2]).coef;
+        check(single == results[0][4], "threads agree with one thread alone", single[0], results[0][4][0]);
+    }
+
+    // A hook that throws abandons a long power between its stages and leaves
+    // the series as it was; without the hook the same power completes.
+    {
+        static int calls = 0;
+        serix::set_interrupt_check([] {
+            if (++calls == 3)
+                throw std::runtime_error("interrupted");
+        });
+        const F x(-1.0, 1.0, vec({0, 1}));
+        bool thrown = false;
+        try {
+            (void)x.pow(std::uint64_t(1) << 24);
+        } catch (const std::runtime_error &) {
+            thrown = true;
+        }
+        serix::set_interrupt_check(nullptr);
+        check(thrown && calls == 3, "the hook's exception leaves pow", calls, 3);
+        check(x.coef == vec({0, 1}), "the series is unchanged", x.coef[1], 1.0);
+        check(x.pow(std::uint64_t(1) << 24).coef.size() > 1000, "pow completes without the hook", 0, 0);
+    }
 
     if (failures == 0)
         std::printf("all facts hold\n");

@@ -1,5 +1,6 @@
-// Values at the Chebyshev points of the second kind to Chebyshev coefficients:
-// the discrete cosine transform, taken as the FFT of the even extension.
+// Values at the Chebyshev points of the second kind to Chebyshev coefficients
+// and back: the discrete cosine transform, taken as the FFT of the even
+// extension, and the choice of a cheap transform length.
 #pragma once
 
 #include "coefficients.hpp"
@@ -7,6 +8,7 @@
 #include "reference_interval.hpp"
 #include "scaling.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace serix::detail {
@@ -61,6 +63,53 @@ Vector<T> chebyshev_coefficients(const Vector<T> &values) {
     coef[0] = coef[0] * 0.5;
     coef[N] = coef[N] * 0.5;
     return coef;
+}
+
+/// The inverse direction: values v_j = sum_k c_k cos(j k pi / N) of the series
+/// c_0 .. c_{n-1} (n <= N + 1, missing ones zero) at t_j = cos(j pi / N),
+/// j = 0 .. N, N >= 1: the transform of the even extension E_0 = c_0,
+/// E_N = c_N, E_k = E_{2N-k} = c_k / 2, whose spectrum
+/// F_j = sum_k E_k exp(-i pi j k / N) is v_j.
+template <class T>
+Vector<T> chebyshev_values(const Vector<T> &coef, Eigen::Index N) {
+    const Eigen::Index n = coef.size();
+    Vector<T> extended = Vector<T>::Zero(2 * N);
+    if (n > 0)
+        extended[0] = coef[0];
+    for (Eigen::Index k = 1; k < std::min(n, N); ++k)
+        extended[k] = extended[2 * N - k] = coef[k] * 0.5;
+    if (n == N + 1)
+        extended[N] = coef[N];
+    const Vector<std::complex<double>> spectrum = forward_fft(extended);
+
+    Vector<T> values(N + 1);
+    for (Eigen::Index j = 0; j <= N; ++j) {
+        if constexpr (is_complex_v<T>)
+            values[j] = spectrum[j];
+        else
+            values[j] = spectrum[j].real();
+    }
+    return values;
+}
+
+/// The smallest N >= needed (>= 1) whose transform is cheapest among the
+/// lengths 2^a 3^b below 2 needed: a real transform of length 2N costs one
+/// complex transform of length N.
+inline Eigen::Index transform_points(Eigen::Index needed) {
+    needed = std::max<Eigen::Index>(needed, 1);
+    Eigen::Index best = 0;
+    double best_cost = 0.0;
+    for (Eigen::Index three = 1; three < 2 * needed; three *= 3) {
+        Eigen::Index N = three;
+        while (N < needed)
+            N *= 2;
+        const double cost = mixed_radix_fft::cost(N);
+        if (best == 0 || cost < best_cost) {
+            best = N;
+            best_cost = cost;
+        }
+    }
+    return best;
 }
 
 } // namespace serix::detail

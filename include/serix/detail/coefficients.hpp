@@ -137,14 +137,6 @@ Vector<R> combine(const Vector<A> &a, const Vector<B> &b) {
     return r;
 }
 
-/// Coefficients of the product of a and b, trimmed at relative tolerance tol.
-template <class T>
-Vector<T> multiply(const Vector<T> &a, const Vector<T> &b, double tol) {
-    Vector<T> r = detail::product_in_range<T>(a, b);
-    detail::drop_tail(r, tol);
-    return r;
-}
-
 /// floor(log2 n) for n >= 1: the position of the highest set bit.
 template <class I>
 int highest_bit(I n) {

@@ -3,8 +3,8 @@
 // length. A mixed-radix transform (radices 4, 2, 3 and any odd prime, the
 // odd ones by the symmetric real-factor butterfly), with Bluestein's
 // chirp convolution for lengths whose large prime factors would make the
-// butterflies quadratic, and half-length packing of real input. Every table
-// is built for the one call; nothing is cached between calls.
+// butterflies quadratic, and half-length packing of real input. The tables
+// that depend only on the length are built once per process per length.
 #pragma once
 
 #include "types.hpp"
@@ -14,6 +14,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace serix::detail {
@@ -57,6 +60,34 @@ inline std::vector<fft_complex> unit_roots(Eigen::Index n, Eigen::Index count) {
     return roots;
 }
 
+/// The table of type Plan for length n, built by Plan(n) on first use and
+/// kept for the process: tables are immutable once built, so threads share
+/// them; the lock guards only the map. The memory is bounded: once the kept
+/// tables of one type hold plan_cache_budget entries, further lengths get a
+/// table of their own for the call.
+inline constexpr std::size_t plan_cache_budget = std::size_t(1) << 20;
+
+template <class Plan>
+std::shared_ptr<const Plan> cached_plan(Eigen::Index n) {
+    static std::mutex mutex;
+    static std::map<Eigen::Index, std::shared_ptr<const Plan>> plans;
+    static std::size_t entries = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = plans.find(n);
+        if (found != plans.end())
+            return found->second;
+    }
+    auto plan = std::make_shared<const Plan>(n); // built outside the lock
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (entries + plan->size() > plan_cache_budget)
+        return plan;
+    const auto [kept, inserted] = plans.emplace(n, std::move(plan));
+    if (inserted)
+        entries += kept->second->size();
+    return kept->second;
+}
+
 /// Mixed-radix transform of one length n (Stockham, decimation in frequency).
 /// A stage of radix p after l1 points of the output index are settled has
 /// blocks of p points ido = n / (l1 p) apart: it transforms each block, turns
@@ -78,6 +109,9 @@ public:
         if (rest > 1)
             radices_.push_back(rest);
     }
+
+    /// Entries of its table.
+    std::size_t size() const { return twiddle_.size(); }
 
     /// out = the transform of x (both of length n), with work (length n) as
     /// scratch: the stages alternate between out and work, starting with the
@@ -232,38 +266,50 @@ inline Eigen::Index bluestein_length(Eigen::Index n) {
 /// w_j = exp(-i pi j^2 / n),  X_k = w_k sum_m (x_m w_m) conj(w_{k-m}),  a linear
 /// convolution, done cyclically at a power-of-two length M >= 2n - 1. w has
 /// period 2n in j^2, so j^2 is reduced modulo 2n in integer arithmetic and the
-/// root stays exact however large j^2 grows.
-inline void bluestein_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) {
-    const Eigen::Index M = bluestein_length(n);
-    const std::vector<fft_complex> root = unit_roots(2 * n, 2 * n); // exp(-i pi r / n)
-    std::vector<fft_complex> chirp(n);
-    const std::int64_t period = 2 * static_cast<std::int64_t>(n);
-    std::int64_t square = 0; // j^2 mod 2n
-    for (Eigen::Index j = 0; j < n; ++j) {
-        chirp[j] = root[square];
-        square = (square + 2 * j + 1) % period;
+/// root stays exact however large j^2 grows. The chirp and the transform of
+/// the filter depend on n alone.
+class bluestein_fft {
+public:
+    explicit bluestein_fft(Eigen::Index n)
+        : n_(n), M_(bluestein_length(n)), transform_(cached_plan<mixed_radix_fft>(M_)), chirp_(n), filter_(M_) {
+        const std::vector<fft_complex> root = unit_roots(2 * n, 2 * n); // exp(-i pi r / n)
+        const std::int64_t period = 2 * static_cast<std::int64_t>(n);
+        std::int64_t square = 0; // j^2 mod 2n
+        for (Eigen::Index j = 0; j < n; ++j) {
+            chirp_[j] = root[square];
+            square = (square + 2 * j + 1) % period;
+        }
+        // The filter conj(w) at j and M - j, scaled by 1/M (exact: a power of
+        // two) so that the inverse transform needs no scaling of its own.
+        std::vector<fft_complex> signal(M_, 0.0), work(M_);
+        const double inverse_m = 1.0 / static_cast<double>(M_);
+        signal[0] = inverse_m;
+        for (Eigen::Index j = 1; j < n; ++j)
+            signal[j] = signal[M_ - j] = std::conj(chirp_[j]) * inverse_m;
+        (*transform_)(signal.data(), filter_.data(), work.data());
     }
 
-    const mixed_radix_fft transform(M);
-    std::vector<fft_complex> signal(M, 0.0), filter(M), spectrum(M), work(M);
-    // The filter conj(w) at j and M - j, scaled by 1/M (exact: a power of
-    // two) so that the inverse transform needs no scaling of its own.
-    const double inverse_m = 1.0 / static_cast<double>(M);
-    signal[0] = inverse_m;
-    for (Eigen::Index j = 1; j < n; ++j)
-        signal[j] = signal[M - j] = std::conj(chirp[j]) * inverse_m;
-    transform(signal.data(), filter.data(), work.data());
-    std::fill(signal.begin(), signal.end(), 0.0);
-    for (Eigen::Index j = 0; j < n; ++j)
-        signal[j] = mul(x[j], chirp[j]);
-    transform(signal.data(), spectrum.data(), work.data());
-    // The inverse transform as conj(fwd(conj(.))).
-    for (Eigen::Index j = 0; j < M; ++j)
-        signal[j] = std::conj(mul(spectrum[j], filter[j]));
-    transform(signal.data(), spectrum.data(), work.data());
-    for (Eigen::Index k = 0; k < n; ++k)
-        out[k] = mul(chirp[k], std::conj(spectrum[k]));
-}
+    /// Entries of its tables.
+    std::size_t size() const { return chirp_.size() + filter_.size(); }
+
+    void operator()(const fft_complex *x, fft_complex *out) const {
+        std::vector<fft_complex> signal(M_, 0.0), spectrum(M_), work(M_);
+        for (Eigen::Index j = 0; j < n_; ++j)
+            signal[j] = mul(x[j], chirp_[j]);
+        (*transform_)(signal.data(), spectrum.data(), work.data());
+        // The inverse transform as conj(fwd(conj(.))).
+        for (Eigen::Index j = 0; j < M_; ++j)
+            signal[j] = std::conj(mul(spectrum[j], filter_[j]));
+        (*transform_)(signal.data(), spectrum.data(), work.data());
+        for (Eigen::Index k = 0; k < n_; ++k)
+            out[k] = mul(chirp_[k], std::conj(spectrum[k]));
+    }
+
+private:
+    Eigen::Index n_, M_;
+    std::shared_ptr<const mixed_radix_fft> transform_;
+    std::vector<fft_complex> chirp_, filter_;
+};
 
 /// Bluestein pays three power-of-two transforms of length M and the chirp.
 inline bool prefer_bluestein(Eigen::Index n) {
@@ -277,13 +323,19 @@ inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) 
     if (n == 0)
         return;
     if (prefer_bluestein(n)) {
-        bluestein_fft(x, n, out);
+        (*cached_plan<bluestein_fft>(n))(x, out);
     } else {
-        const mixed_radix_fft transform(n);
         std::vector<fft_complex> work(n);
-        transform(x, out, work.data());
+        (*cached_plan<mixed_radix_fft>(n))(x, out, work.data());
     }
 }
+
+/// exp(-2 pi i k / L) for k < L / 2: the turns that unpack a real transform of length L.
+struct packing_roots {
+    explicit packing_roots(Eigen::Index L) : root(unit_roots(L, L / 2)) {}
+    std::size_t size() const { return root.size(); }
+    std::vector<fft_complex> root;
+};
 
 /// Full spectrum (length L) of a real or complex source of length L. A real
 /// source of even length (every sampling transform) is transformed as
@@ -301,7 +353,8 @@ Vector<fft_complex> forward_fft(const Source &source) {
             for (Eigen::Index m = 0; m < N; ++m)
                 z[m] = fft_complex(source[2 * m], source[2 * m + 1]);
             complex_fft(z.data(), N, Z.data());
-            const std::vector<fft_complex> root = unit_roots(L, N);
+            const std::shared_ptr<const packing_roots> roots = cached_plan<packing_roots>(L);
+            const std::vector<fft_complex> &root = roots->root;
             for (Eigen::Index k = 0; k < N; ++k) {
                 const fft_complex mirror = std::conj(Z[k == 0 ? 0 : N - k]);
                 const fft_complex even = 0.5 * (Z[k] + mirror);

@@ -1,10 +1,11 @@
 // Sums, differences and products of series (any pairing of real and complex),
 // and the real part, imaginary part and conjugate. Products use
-// T_i T_j = (T_{i+j} + T_{|i-j|}) / 2 (detail/coefficients.hpp).
+// T_i T_j = (T_{i+j} + T_{|i-j|}) / 2 (detail/coefficients.hpp), or for large
+// operands the values at Chebyshev points (detail/value_product.hpp).
 #pragma once
 
 #include "record.hpp"
-#include "../detail/coefficients.hpp"
+#include "../detail/value_product.hpp"
 
 namespace serix {
 
@@ -27,7 +28,7 @@ Function<detail::promote_t<A, B>, X, I> operator-(const Function<A, X, I> &a, co
 template <class A, class B, class X, class I>
 Function<detail::promote_t<A, B>, X, I> operator*(const Function<A, X, I> &a, const Function<B, X, I> &b) {
     Function<detail::promote_t<A, B>, X, I> r(a.start, a.end,
-                                              detail::product_in_range<detail::promote_t<A, B>>(a.coef, b.coef));
+                                              detail::product<detail::promote_t<A, B>>(a.coef, b.coef));
     r.trim();
     return r;
 }

@@ -1,6 +1,8 @@
-// L2 and H1 norms in coefficient space: the integral of f conj(f), formed as a
-// product of series and integrated in closed form, on a copy of the series
-// scaled by powers of two where the squares would over- or underflow.
+// L2 and H1 norms: the integral of f conj(f), formed as a product of series and
+// integrated in closed form, or for long series by Clenshaw-Curtis quadrature
+// of the squared moduli of its values, exact for its degree
+// (detail/value_product.hpp); on a copy of the series scaled by powers of two
+// where the squares would over- or underflow.
 #pragma once
 
 #include "arithmetic.hpp"
@@ -22,6 +24,8 @@ inline constexpr int norm_safe_exponent = 256;
 /// The integral of f conj(f) over f's interval.
 template <class T, class X, class I>
 double integral_of_squared_modulus(const Function<T, X, I> &f) {
+    if (prefer_value_norm<T>(f.coef.size()) && all_finite(f.coef))
+        return squared_modulus_integral(f.coef) * ((f.end - f.start) * 0.5);
     const Function<T, X, I> product = f * f.conj();
     // f conj(f) is real: a complex series integrates its real part as a real
     // series (real divisions), not the real part of its complex integral.

@@ -1,8 +1,10 @@
-// Integer powers by exponentiation by squaring on the coefficient vectors,
-// every product trimmed at the relative tolerance.
+// Integer powers: in value space in one pass where that is cheaper
+// (detail/value_power.hpp), otherwise by exponentiation by squaring on the
+// coefficient vectors, every product trimmed at the relative tolerance.
 #pragma once
 
 #include "arithmetic.hpp"
+#include "../detail/value_power.hpp"
 
 #include <vector>
 
@@ -14,18 +16,26 @@ Function<T, X, I> Function<T, X, I>::pow(I n) const {
         return {start, end, Vector<T>::Constant(1, T(1.0))};
     if (n == 1)
         return *this;
-    // squares[k] = f^(2^k), each trimmed.
+    if (detail::prefer_value_power<T>(coef.size(), n) && detail::all_finite(coef))
+        return {start, end, detail::value_power(coef, n, relative_tolerance)};
+    // squares[k] = f^(2^k), each trimmed. A pending interrupt is taken
+    // between products.
     const int d = detail::highest_bit(n);
     std::vector<Vector<T>> squares;
     squares.reserve(d + 1);
     squares.push_back(coef);
-    for (int k = 1; k <= d; ++k)
+    for (int k = 1; k <= d; ++k) {
+        detail::check_interrupt();
         squares.push_back(detail::multiply(squares[k - 1], squares[k - 1], relative_tolerance));
+    }
     // One further product for each set bit below the highest, accumulated power on the left.
     Vector<T> acc = squares[d];
-    for (int k = d - 1; k >= 0; --k)
-        if ((n >> k) & 1)
+    for (int k = d - 1; k >= 0; --k) {
+        if ((n >> k) & 1) {
+            detail::check_interrupt();
             acc = detail::multiply(acc, squares[k], relative_tolerance);
+        }
+    }
     return {start, end, std::move(acc)};
 }
 
