@@ -714,21 +714,26 @@ def bench_roots_relatives(report, quick, budget):
         print(f"  extrema vs roots {name}: ratio {ratio:.2f}", flush=True)
     n = 1024 if quick else 8192
     c = decaying_random_series(n)
-    real, cplx = serix.RealFunction(-1.0, 1.0, c), serix.ComplexFunction(-1.0, 1.0, c.astype(complex))
-    s, nm, ratio = compare(cplx.roots, real.roots, budget)
-    report.rows.append(
-        Row(
-            "roots",
-            "complex roots() vs the real class, random decaying",
-            f"n={n}",
-            n,
-            s,
-            nm,
-            ratio,
-            f"{len(cplx.roots())} vs {len(real.roots())} roots; peer = RealFunction.roots()",
+    real = serix.RealFunction(-1.0, 1.0, c)
+    # Real coefficients held by the complex class (the real series' roots), and
+    # the same magnitudes with random phases, against the real class.
+    phases = np.exp(2j * np.pi * np.random.default_rng(n).random(n))
+    for kind, coef in [("real coefficients", c.astype(complex)), ("random phases", c * phases)]:
+        cplx = serix.ComplexFunction(-1.0, 1.0, coef)
+        s, nm, ratio = compare(cplx.roots, real.roots, budget)
+        report.rows.append(
+            Row(
+                "roots",
+                f"complex roots() vs the real class, random decaying, {kind}",
+                f"n={n}",
+                n,
+                s,
+                nm,
+                ratio,
+                f"{len(cplx.roots())} vs {len(real.roots())} roots; peer = RealFunction.roots()",
+            )
         )
-    )
-    print(f"  complex vs real n={n}: ratio {ratio:.2f}", flush=True)
+        print(f"  complex ({kind}) vs real n={n}: ratio {ratio:.2f}", flush=True)
     report.extra["roots accuracy"] = (
         "Worst over T_n, n = 2 ... 300, of the largest root error of serix over that of "
         f"chebroots (floored at eps): {worst_chebyshev_accuracy(range(2, 301)):.2f}"
@@ -871,7 +876,7 @@ def targets(rows, kernel, isa_kernel):
             [r.ratio for r in select("roots", lambda r: r.operation.startswith("extrema()"))],
         ),
         (
-            "roots() of a complex series of 8192 coefficients: real class / complex class",
+            "roots() of a complex series of 8192 coefficients (both kinds): real class / complex class",
             0.5,
             "x",
             [r.ratio for r in select("roots", lambda r: r.operation.startswith("complex roots()"))],

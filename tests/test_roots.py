@@ -455,6 +455,19 @@ class TestSubdivision:
         assert len(f.coef) > 64
         assert_points(f.roots(), np.pi * np.arange(32), atol=1e-12)
 
+    @pytest.mark.parametrize("unit", [1.0, 1j], ids=["real-axis", "imaginary-axis"])
+    @pytest.mark.parametrize("n", [64, 65, 400])
+    def test_complex_class_with_coefficients_on_an_axis(self, n, unit):
+        # The roots of i c are those of c. Above one eigenproblem the real
+        # solver finds them: the same bits as the real class.
+        coef = exp_decaying(n, n)
+        real = RealFunction(-1.0, 2.0, coef).roots()
+        found = ComplexFunction(-1.0, 2.0, coef * unit).roots()
+        if n > 64:
+            np.testing.assert_array_equal(found, real)
+        else:
+            assert_points(found, real, atol=64 * EPS * 3.0)
+
     def test_complex_zeros_off_the_segment(self):
         # sin(x) + 0.5i has no real zeros at all.
         f = ComplexFunction(lambda x: np.sin(x) + 0.5j, 0.0, 100.0)

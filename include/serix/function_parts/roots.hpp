@@ -56,6 +56,19 @@ Vector<X> roots_of(const typename F::Coefficients &c, X start, X end, double noi
         return Vector<X>();
     if (!detail::all_finite(c.head(n)))
         detail::throw_not_finite();
+    if constexpr (detail::is_complex_v<typename F::value_type>) {
+        // Coefficients on the real or the imaginary axis: the roots are those
+        // of that real series, which the real solver finds in less than half
+        // the time once the series is subdivided (the single eigenproblem
+        // stays the complex one).
+        if (n > detail::subdivision_threshold) {
+            const auto head = c.head(n);
+            if ((head.imag().array() == 0.0).all())
+                return roots_of<typename F::RealFunction>(head.real(), start, end, noise);
+            if ((head.real().array() == 0.0).all())
+                return roots_of<typename F::RealFunction>(head.imag(), start, end, noise);
+        }
+    }
     const std::vector<X> found = detail::real_roots<F>(typename F::Coefficients(c.head(n)), start, end, noise);
     // The roots come piece by piece from start to end, each piece's in its
     // solver's order; nothing is sorted.
