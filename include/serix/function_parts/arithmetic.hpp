@@ -10,8 +10,7 @@ namespace serix {
 
 template <class A, class B, class X, class I>
 Function<detail::promote_t<A, B>, X, I> operator+(const Function<A, X, I> &a, const Function<B, X, I> &b) {
-    Function<detail::promote_t<A, B>, X, I> r(a.start, a.end,
-                                              detail::combine<false, detail::promote_t<A, B>>(a.coef, b.coef));
+    Function<detail::promote_t<A, B>, X, I> r(a.start, a.end, detail::add<detail::promote_t<A, B>>(a.coef, b.coef));
     r.trim();
     return r;
 }
@@ -19,7 +18,7 @@ Function<detail::promote_t<A, B>, X, I> operator+(const Function<A, X, I> &a, co
 template <class A, class B, class X, class I>
 Function<detail::promote_t<A, B>, X, I> operator-(const Function<A, X, I> &a, const Function<B, X, I> &b) {
     Function<detail::promote_t<A, B>, X, I> r(a.start, a.end,
-                                              detail::combine<true, detail::promote_t<A, B>>(a.coef, b.coef));
+                                              detail::subtract<detail::promote_t<A, B>>(a.coef, b.coef));
     r.trim();
     return r;
 }

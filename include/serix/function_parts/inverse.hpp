@@ -51,7 +51,7 @@ Function<X, X, I> Function<T, X, I>::inverse(I N) const {
     const Vector<double> twice_g = 2.0 * g;
     for (I j = 1; j < N; ++j) {
         Vector<double> next =
-            detail::combine<true, double>(detail::multiply(twice_g, columns[j], relative_tolerance), columns[j - 1]);
+            detail::subtract<double>(detail::multiply(twice_g, columns[j], relative_tolerance), columns[j - 1]);
         detail::drop_tail(next, relative_tolerance);
         columns.push_back(std::move(next));
     }
