@@ -1,5 +1,6 @@
 // Values at the Chebyshev points of the second kind to Chebyshev coefficients:
 // the discrete cosine transform, taken as the FFT of the even extension.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "fft.hpp"

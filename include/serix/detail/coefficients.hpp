@@ -2,6 +2,7 @@
 // negligible-tail rule of trimming, products and the automatic order; the
 // product by T_i T_j = (T_{i+j} + T_{|i-j|}) / 2; sums and differences of
 // vectors of different lengths; and the binary digits of an exponent.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "types.hpp"

@@ -5,6 +5,7 @@
 // chirp convolution for lengths whose large prime factors would make the
 // butterflies quadratic, and half-length packing of real input. Every table
 // is built for the one call; nothing is cached between calls.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "types.hpp"

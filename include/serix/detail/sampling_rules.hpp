@@ -1,6 +1,7 @@
 // The rules of construction from samples: the largest order a transform can
 // take, the attempts of the automatic order, the length a callable must
 // return, and the test off the sampling grid that catches aliasing.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "coefficients.hpp"

@@ -1,6 +1,7 @@
 // The pieces of root finding: the real eigenvalues of one balanced colleague
 // matrix, and the recursive subdivision (Boyd) that splits a long series into
 // pieces short enough for one eigenproblem each, re-interpolated from it.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "balance.hpp"

@@ -1,6 +1,7 @@
 // Sums, differences and products of series (any pairing of real and complex),
 // and the real part, imaginary part and conjugate. Products use
 // T_i T_j = (T_{i+j} + T_{|i-j|}) / 2 (detail/coefficients.hpp).
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "record.hpp"

@@ -1,6 +1,7 @@
 // The functional inverse of a monotonic real series: h(f(x)) = x, found as one
 // least-squares problem in coefficient space. With g the series normalised to
 // [-1, 1] at the ends, h(y) = sum d_j T_j(g) must reproduce t.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "arithmetic.hpp"

@@ -1,5 +1,6 @@
 // L2 and H1 norms in coefficient space: the integral of f conj(f), formed as a
 // product of series and integrated in closed form.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "arithmetic.hpp"

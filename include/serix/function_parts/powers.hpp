@@ -1,5 +1,6 @@
 // Integer powers by exponentiation by squaring on the coefficient vectors,
 // every product trimmed at the relative tolerance.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "arithmetic.hpp"

@@ -2,6 +2,7 @@
 // matrix (the Chebyshev analogue of the companion matrix), and the extrema as
 // the roots of the derivative. A long series is first split into pieces by
 // recursive subdivision (Boyd), each piece solved by its own small eigenproblem.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "calculus.hpp"

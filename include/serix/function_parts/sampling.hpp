@@ -2,6 +2,7 @@
 // second kind by a discrete cosine transform (the FFT of the even extension),
 // with a fixed order or with the order doubled until the tail is negligible
 // and the series agrees with the callable at a few points off the grid.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "record.hpp"
