@@ -1,32 +1,43 @@
-# `make test` and `make demo` do all set-up on a fresh machine.
+# Each target sets up what it needs on a fresh machine (scripts/setup): the
+# package and its run-time dependencies, and the extras of pyproject.toml that
+# the target names in EXTRAS.
 VENV   := .venv
 PY     := $(VENV)/bin/python
 STAMP  := $(VENV)/.built
 SOURCES := $(shell find include python cmake -type f) CMakeLists.txt pyproject.toml scripts/setup
+SETUP  := flock .build.lock scripts/setup
 
-.PHONY: test demo build bench clean sanitize fuzz format docs docs-check
+.PHONY: test demo build bench clean sanitize fuzz format lint docs docs-check
 
 # The C++ tests (each header on its own, mathematical facts) build against the
 # headers alone, as a C++ user would; then the Python suite.
 CPP_TESTS := build/cpp-tests
 
+test: EXTRAS := test scale
 test: $(STAMP)
+	$(SETUP) $(EXTRAS)
 	$(VENV)/bin/cmake -S . -B $(CPP_TESTS) -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
 	    -DCMAKE_BUILD_TYPE=Release -DSERIX_TESTS=ON > /dev/null
 	$(VENV)/bin/cmake --build $(CPP_TESTS)
 	$(VENV)/bin/ctest --test-dir $(CPP_TESTS) --output-on-failure
 	$(PY) -m pytest -q tests
 
+demo: EXTRAS := demo
 demo: $(STAMP)
+	$(SETUP) $(EXTRAS)
 	$(PY) examples/tour.py
 
 build: $(STAMP)
 
+# A target's EXTRAS reach this rule too, so that a fresh set-up installs them
+# in the same pass.
 $(STAMP): $(SOURCES)
-	flock .build.lock scripts/setup
+	$(SETUP) --build $(EXTRAS)
 	touch $@
 
+bench: EXTRAS := bench
 bench: $(STAMP)
+	$(SETUP) $(EXTRAS)
 	$(PY) bench/bench.py
 
 # The documentation site, from docs/ with Sphinx (the extra `docs`), into
@@ -40,7 +51,9 @@ SPHINX := $(PY) -m sphinx -W --keep-going -n -q
 docs_build = rm -rf $(1) docs/auto_gallery docs/gen_modules && $(SPHINX) -b doctest -D plot_gallery=0 -d $(1)/doctrees docs $(1)/doctest \
 	&& $(SPHINX) -b html -d $(1)/doctrees docs $(1)/html
 
+docs: EXTRAS := docs
 docs: $(STAMP)
+	$(SETUP) $(EXTRAS)
 	$(call docs_build,build/docs)
 	@echo "the site: build/docs/html/index.html"
 
@@ -48,7 +61,9 @@ docs: $(STAMP)
 # headless Chromium from Debian (scripts/check_docs.py, whose own test runs
 # first), which writes screenshots to build/docs-check/screenshots.
 APT := $(if $(filter 0,$(shell id -u)),,sudo) env DEBIAN_FRONTEND=noninteractive apt-get
+docs-check: EXTRAS := docs test
 docs-check: $(STAMP)
+	$(SETUP) $(EXTRAS)
 	@command -v chromium >/dev/null || { echo "== installing chromium"; \
 	    $(APT) update -qq && $(APT) install -y -qq chromium </dev/null; }
 	$(PY) -m pytest -q -p no:cacheprovider tests/test_check_docs.py
@@ -56,13 +71,21 @@ docs-check: $(STAMP)
 	$(PY) scripts/check_docs.py build/docs-check/site/html build/docs-check/screenshots
 
 # The layout of the sources: ruff for the Python (pyproject.toml), clang-format
-# for the C++ (.clang-format; Debian's package clang-format).
+# for the C++ (.clang-format), both from the extra `format`, which pins
+# clang-format's version: another version lays out some lines differently.
+# Neither needs the package built. `make lint` checks what `make format` does.
 FORMATTED_CPP = $(shell git ls-files 'include/serix/*' '*.hpp' '*.cpp')
 
-format: $(STAMP)
+format:
+	$(SETUP) format
 	$(VENV)/bin/ruff format .
-	@command -v clang-format >/dev/null || { echo "clang-format not found: apt-get install clang-format"; exit 1; }
-	clang-format -i $(FORMATTED_CPP)
+	$(VENV)/bin/clang-format -i $(FORMATTED_CPP)
+
+lint:
+	$(SETUP) format
+	$(VENV)/bin/ruff check .
+	$(VENV)/bin/ruff format --check .
+	$(VENV)/bin/clang-format --dry-run --Werror $(FORMATTED_CPP)
 
 # The module built with ASan and UBSan (cmake/sanitizers.cmake) in trees of
 # their own: build-sanitize with the default compiler for the whole suite,
@@ -91,7 +114,10 @@ FUZZ_TIME ?= 600
 FUZZ = PATH=$(CURDIR)/$(VENV)/bin:$$PATH $(call sanitized,$(FUZZ_DIR)) fuzz/fuzz_api.py \
 	-timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_DIR)/
 
+# The whole suite runs under the sanitizers; Clang comes with the extra `fuzz`.
+sanitize: EXTRAS := test scale fuzz
 sanitize: $(SAN_DIR)/.built $(FUZZ_DIR)/.built
+	$(SETUP) $(EXTRAS)
 	$(call sanitized,$(SAN_DIR)) $(PY) -c 'import serix, sys; print("sanitized module:", serix.__file__); \
 	    sys.exit(not serix.__file__.startswith("$(CURDIR)/$(SAN_DIR)/lib/") or "asan" not in open("/proc/self/maps").read())'
 	@$(call checked,$(call sanitized,$(SAN_DIR)) $(PY) -m pytest -q -s -p no:cacheprovider tests,$(SAN_DIR)/pytest)
@@ -99,13 +125,16 @@ sanitize: $(SAN_DIR)/.built $(FUZZ_DIR)/.built
 	@$(call checked,$(FUZZ) -max_total_time=$(FUZZ_CI_TIME) $(FUZZ_DIR)/fuzz-corpus fuzz/corpus,$(FUZZ_DIR)/fuzz)
 
 # A long campaign; what adds coverage is merged into fuzz/corpus.
+fuzz: EXTRAS := fuzz
 fuzz: $(FUZZ_DIR)/.built
+	$(SETUP) $(EXTRAS)
 	mkdir -p $(FUZZ_DIR)/fuzz-corpus
 	@$(call checked,$(FUZZ) -max_total_time=$(FUZZ_TIME) $(FUZZ_DIR)/fuzz-corpus fuzz/corpus,$(FUZZ_DIR)/fuzz)
 	@$(call checked,$(FUZZ) -merge=1 fuzz/corpus $(FUZZ_DIR)/fuzz-corpus,$(FUZZ_DIR)/merge)
 
-# $(1): the tree, $(2): further CMake arguments.
-sanitized_build = $(VENV)/bin/cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# $(1): the tree, $(2): further CMake arguments. The target's extras come
+# first: the fuzzing tree needs Clang.
+sanitized_build = $(SETUP) $(EXTRAS) && $(VENV)/bin/cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja -DSERIX_PYTHON=ON -DSERIX_SANITIZE=ON $(2) \
 	    -DPython_EXECUTABLE=$(CURDIR)/$(PY) -Dnanobind_DIR="$$($(PY) -m nanobind --cmake_dir)" \
 	    -DCMAKE_LIBRARY_OUTPUT_DIRECTORY=$(CURDIR)/$(1)/lib \

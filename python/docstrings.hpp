@@ -1,5 +1,5 @@
 // The docstrings of the module, its classes and their members, in the order
-// python/module.cpp registers them. The committed stub tests/serix.pyi.ref
+// the module registers them (module.cpp, then registration.hpp's functions). The committed stub tests/serix.pyi.ref
 // holds the same texts as Python sees them, and a test compares the two.
 #pragma once
 

@@ -16,6 +16,8 @@ inline void raise_pending_signal() {
         throw nanobind::python_error();
 }
 
-inline void install_interrupt_check() { set_interrupt_check(&raise_pending_signal); }
+inline void install_interrupt_check() {
+    set_interrupt_check(&raise_pending_signal);
+}
 
 } // namespace serix::python

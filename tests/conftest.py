@@ -1,7 +1,8 @@
 """Helpers shared by the test files: machine epsilon, the intervals the
 topic tests run on, a series builder, the map onto [-1, 1], a tolerance check
 that names the entry it fails on, what the tests of result lifetimes and
-of the sanitized build need, and a loader for the project's scripts.
+of the sanitized build need, the project's root with the place where tests
+keep build products between runs, and a loader for the project's scripts.
 
 Series are built inside the tests, never at import: an object made at
 collection time is shared by every test of its module and lives until
@@ -91,6 +92,10 @@ def asan_loaded():
 
 
 ROOT = Path(__file__).resolve().parent.parent
+
+# What tests keep from one run to the next (mypy's caches, the C++ package's
+# build trees), in the git-ignored build tree that `make clean` removes.
+KEPT = ROOT / "build" / "tests"
 
 
 def load_script(relative_path, name):

@@ -9,6 +9,7 @@ against the closed forms.
 
 import math
 import os
+import shutil
 import subprocess
 import sysconfig
 from pathlib import Path
@@ -17,8 +18,13 @@ import numpy as np
 import pytest
 
 import serix
+from conftest import KEPT, ROOT
 
-ROOT = Path(__file__).resolve().parent.parent
+# The build trees are kept between runs, so that a run reconfigures and
+# rebuilds only what changed; the prefix is installed afresh each time (the
+# installed files keep their times, and the example is not rebuilt for them).
+CPP = KEPT / "cpp-package"
+
 # cmake and ninja come from the virtual environment (scripts/setup installs them).
 TOOLS = Path(sysconfig.get_path("scripts"))
 
@@ -35,14 +41,15 @@ def configure(source: Path, build: Path, *options: str) -> subprocess.CompletedP
 
 
 @pytest.fixture(scope="module")
-def prefix(tmp_path_factory: pytest.TempPathFactory) -> Path:
+def prefix() -> Path:
     """The headers and package configuration, installed from a configure without Python."""
-    tmp = tmp_path_factory.mktemp("cpp")
-    prefix = tmp / "prefix"
-    run = configure(ROOT, tmp / "build", f"-DCMAKE_INSTALL_PREFIX={prefix}")
+    prefix = CPP / "prefix"
+    shutil.rmtree(prefix, ignore_errors=True)
+    CPP.mkdir(parents=True, exist_ok=True)
+    run = configure(ROOT, CPP / "build", f"-DCMAKE_INSTALL_PREFIX={prefix}")
     assert run.returncode == 0, run.stdout + run.stderr
     assert "nanobind" not in run.stdout + run.stderr
-    run = cmake("--install", tmp / "build", cwd=tmp)
+    run = cmake("--install", CPP / "build", cwd=CPP)
     assert run.returncode == 0, run.stdout + run.stderr
     return prefix
 
@@ -81,12 +88,14 @@ def test_installed_configuration_does_not_point_into_the_source_tree(prefix: Pat
         pytest.param("2", False, id="newer-major"),
     ],
 )
-def test_version_check(prefix: Path, tmp_path: Path, request_version: str, found: bool) -> None:
-    (tmp_path / "CMakeLists.txt").write_text(
+def test_version_check(prefix: Path, request_version: str, found: bool) -> None:
+    probe = CPP / f"probe-{request_version}"
+    probe.mkdir(exist_ok=True)
+    (probe / "CMakeLists.txt").write_text(
         "cmake_minimum_required(VERSION 3.18)\nproject(probe LANGUAGES CXX)\n"
         f"find_package(serix {request_version} REQUIRED)\n"
     )
-    run = configure(tmp_path, tmp_path / "build", f"-DCMAKE_PREFIX_PATH={prefix}")
+    run = configure(probe, probe / "build", f"-DCMAKE_PREFIX_PATH={prefix}")
     assert (run.returncode == 0) == found, run.stdout + run.stderr
 
 

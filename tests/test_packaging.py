@@ -21,7 +21,7 @@ from pathlib import Path
 import numpy
 import pytest
 
-ROOT = Path(__file__).resolve().parent.parent
+from conftest import KEPT, ROOT
 
 
 def project_version() -> str:
@@ -72,13 +72,16 @@ def environment(wheel: Path, tmp_path_factory: pytest.TempPathFactory) -> Path:
         timeout=600,
     )
     assert run.returncode == 0, run.stdout + run.stderr
-    # NumPy alone, not this environment's site-packages (which holds serix too).
-    shared = root / "shared-numpy"
-    shared.mkdir()
+    # NumPy alone, not this environment's site-packages (which holds serix
+    # too), at a path kept between runs, where mypy's kept cache finds it again.
+    shared = KEPT / "shared-numpy"
+    shared.mkdir(parents=True, exist_ok=True)
     numpy_dir = Path(numpy.__file__).parent
     for name in ("numpy", "numpy.libs"):
-        if (numpy_dir.parent / name).exists():
-            (shared / name).symlink_to(numpy_dir.parent / name)
+        target, link = numpy_dir.parent / name, shared / name
+        if target.exists() and not (link.is_symlink() and link.readlink() == target):
+            link.unlink(missing_ok=True)
+            link.symlink_to(target)
     site = subprocess.run(
         [python, "-c", "import sysconfig; print(sysconfig.get_path('purelib'))"],
         capture_output=True,
@@ -159,7 +162,7 @@ def test_mypy_finds_the_stubs_of_the_installed_wheel(environment: Path, tmp_path
             "--python-executable",
             str(environment),
             "--cache-dir",
-            str(tmp_path / "cache"),
+            str(KEPT / "mypy-packaging"),
             "--no-error-summary",
             str(usage),
         ],

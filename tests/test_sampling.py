@@ -3,7 +3,6 @@ second kind: fixed order, automatic order, the points the callable sees, and
 callables that misbehave."""
 
 import gc
-import re
 
 import numpy as np
 import numpy.polynomial.chebyshev as C
@@ -506,148 +505,24 @@ class TestPointsSeenByTheCallable:
             offset = np.abs(theta / spacing - np.round(theta / spacing))
             assert offset.min() >= 0.01, n
 
-    def test_callable_may_modify_and_return_its_points(self):
-        def doubled(x):
-            x *= 2.0
-            return x
 
-        s = RealFunction(doubled, 0.0, 1.0)
-        # 2x on [0, 1] is 1 + T_1(t).
-        np.testing.assert_allclose(s.coef, [1.0, 1.0], rtol=0, atol=4 * EPS)
-
-
-def too_short(x):
-    return np.ones(len(x) - 1)
-
-
-def too_long(x):
-    return np.ones(len(x) + 1)
-
-
-class TestBadCallables:
-    def test_exception_propagates_unchanged(self):
-        class Failure(Exception):
-            pass
-
-        failure = Failure("from the callable")
-
-        def f(x):
-            raise failure
-
-        with pytest.raises(Failure) as info:
-            RealFunction(f, 0.0, 1.0)
-        assert info.value is failure
-
-    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
-    def test_exception_at_the_check_propagates(self, cls):
-        class Failure(Exception):
-            pass
-
-        failure = Failure("at the check")
-
-        def f(x):
-            if len(x) == CHECK:
-                raise failure
-            return np.ones(len(x))
-
-        with pytest.raises(Failure) as info:
-            cls(f, 0.0, 1.0)
-        assert info.value is failure
-
-    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
-    @pytest.mark.parametrize("delta", [-1, 1], ids=["short", "long"])
-    def test_result_of_wrong_length_at_the_check_is_refused(self, cls, delta):
-        def f(x):
-            return np.ones(len(x) + (delta if len(x) == CHECK else 0))
-
-        with pytest.raises(ValueError, match=f"expected {CHECK} values, got {CHECK + delta}$"):
-            cls(f, 0.0, 1.0)
-
-    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
-    def test_unconvertible_result_at_the_check_is_a_bad_cast(self, cls):
-        def f(x):
-            return None if len(x) == CHECK else np.ones(len(x))
-
-        with pytest.raises(RuntimeError, match="^std::bad_cast$"):
-            cls(f, 0.0, 1.0)
-
-    def test_exception_in_a_later_attempt_propagates(self):
-        def f(x):
-            if len(x) > 16:
-                return 1 / 0
-            return np.sin(30 * x)
-
-        with pytest.raises(ZeroDivisionError):
-            RealFunction(f, 0.0, 1.0)
-
-    @pytest.mark.parametrize(
-        "cls, f",
-        [
-            (RealFunction, lambda x: list(x)),
-            (RealFunction, lambda x: None),
-            (RealFunction, lambda x: 1.0),
-            (RealFunction, lambda x: x.reshape(-1, 1)),
-            (RealFunction, lambda x: x + 0j),
-            (ComplexFunction, lambda x: [complex(v) for v in x]),
-        ],
-        ids=["list", "none", "scalar", "2-d-array", "complex-for-real", "complex-list"],
-    )
-    def test_unconvertible_result_is_a_bad_cast(self, cls, f):
-        with pytest.raises(RuntimeError, match="^std::bad_cast$"):
-            cls(f, 0.0, 1.0, 3)
-
-    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
-    @pytest.mark.parametrize(
-        "f, order, expected, got",
-        [(too_short, 4, 5, 4), (too_long, 4, 5, 6), (too_short, 0, 1, 0), (too_long, 0, 1, 2), (too_short, -1, 16, 15)],
-        ids=["short", "long", "short-order-0", "long-order-0", "short-automatic"],
-    )
-    def test_result_of_wrong_length_is_refused(self, cls, f, order, expected, got):
-        with pytest.raises(ValueError, match=f"expected {expected} values, got {got}$"):
-            cls(f, 0.0, 1.0, order)
-
-    def test_int64_result_is_converted(self):
-        s = RealFunction(lambda x: np.arange(len(x), dtype=np.int64) % 2, 0.0, 1.0, 3)
-        # Values 0, 1, 0, 1 at t = 1, 1/2, -1/2, -1: the cubic through them.
-        expected = C.chebfit(np.cos(np.arange(4) * np.pi / 3), [0.0, 1.0, 0.0, 1.0], 3)
-        np.testing.assert_allclose(s.coef, expected, rtol=0, atol=16 * EPS)
-
-    def test_float64_result_is_converted_for_a_complex_series(self):
-        z = ComplexFunction(np.cos, 0.0, 1.0, 5)
-        assert z.coef.dtype == np.complex128
-        np.testing.assert_allclose(z.coef, RealFunction(np.cos, 0.0, 1.0, 5).coef, rtol=0, atol=8 * EPS)
-
-    def test_order_whose_transform_length_overflows_int32_is_refused(self):
-        # 2 * 2^30 does not fit a signed 32-bit integer; the callable is never called.
-        f = recording(np.cos)
-        with pytest.raises(ValueError, match="1073741823"):
-            RealFunction(f, 0.0, 1.0, 2**30)
-        assert f.calls == []
-
-    @pytest.mark.parametrize("order", [2**31, -(2**31) - 1, 2.0], ids=["2^31", "below-int32", "float"])
-    def test_order_outside_int32_does_not_match(self, order):
-        with pytest.raises(TypeError):
-            RealFunction(np.cos, 0.0, 1.0, order)
-
-    @pytest.mark.parametrize("f", [None, 3.0, np.array([1.0])], ids=["none", "number", "array"])
-    def test_non_callable_does_not_match_the_sampling_constructor(self, f):
-        with pytest.raises(TypeError):
-            RealFunction(f, 0.0, 1.0, 3)
+class Failure(Exception):
+    """An exception type of the caller's own, which nothing else raises."""
 
 
 def raising_sampler(points):
     raise ZeroDivisionError("sampler failed")
 
 
-def fails_on_call(number, error):
-    """A sampler that works until its number-th call, then raises."""
+def fails_on_call(number, error, values=np.cos):
+    """A sampler that returns values(points) until its number-th call, then raises."""
     calls = []
 
     def sampler(points):
         calls.append(len(points))
         if len(calls) == number:
             raise error
-        return np.cos(points)
+        return values(points)
 
     return sampler, calls
 
@@ -656,68 +531,107 @@ def all_nan(values):
     return np.all(np.isnan(values))
 
 
-# Sampler results that are no vector of numbers.
+BOTH = (RealFunction, ComplexFunction)
+# Results that are no vector of numbers the series takes, with the classes they are tried on.
 BAD_RESULTS = [
-    pytest.param(lambda p: list(p), id="list"),
-    pytest.param(lambda p: None, id="none"),
-    pytest.param(lambda p: 1.0, id="scalar"),
-    pytest.param(lambda p: np.array(1.0), id="0d-array"),
-    pytest.param(lambda p: np.ones((p.size, 1)), id="2d-column"),
-    pytest.param(lambda p: np.ones((1, p.size)), id="2d-row"),
-    pytest.param(lambda p: p.astype(str), id="string-array"),
-    pytest.param(lambda p: p.astype(object), id="object-array"),
-    pytest.param(lambda p: "values", id="string"),
-    pytest.param(lambda p: bytes(8 * p.size), id="bytes"),
-    pytest.param(lambda p: np.cos(p).astype(">f8"), id="byte-swapped"),
-    pytest.param(lambda p: np.cos(p).astype(np.clongdouble), id="long-double"),
-    pytest.param(lambda p: np.zeros(p.size, dtype=[("a", "f8")]), id="structured"),
-    pytest.param(lambda p: np.zeros(p.size, dtype="datetime64[s]"), id="datetime"),
+    ("list", BOTH, lambda p: list(p)),
+    ("none", BOTH, lambda p: None),
+    ("scalar", BOTH, lambda p: 1.0),
+    ("0d-array", BOTH, lambda p: np.array(1.0)),
+    ("2d-column", BOTH, lambda p: p.reshape(-1, 1)),
+    ("2d-row", BOTH, lambda p: np.ones((1, p.size))),
+    ("string-array", BOTH, lambda p: p.astype(str)),
+    ("object-array", BOTH, lambda p: p.astype(object)),
+    ("string", BOTH, lambda p: "values"),
+    ("bytes", BOTH, lambda p: bytes(8 * p.size)),
+    ("byte-swapped", BOTH, lambda p: np.cos(p).astype(">f8")),
+    ("long-double", BOTH, lambda p: np.cos(p).astype(np.clongdouble)),
+    ("structured", BOTH, lambda p: np.zeros(p.size, dtype=[("a", "f8")])),
+    ("datetime", BOTH, lambda p: np.zeros(p.size, dtype="datetime64[s]")),
+    ("complex-for-real", (RealFunction,), lambda p: p + 0j),
+    ("complex-list", (ComplexFunction,), lambda p: [complex(v) for v in p]),
+]
+UNCONVERTIBLE = [
+    pytest.param(cls, make, id=f"{name}-{cls.__name__}") for name, classes, make in BAD_RESULTS for cls in classes
+]
+
+# Orders with the number of values they ask for: automatic (first attempt), one
+# sample, and fixed orders on both sides of the first attempt's 16.
+LENGTHS = [
+    pytest.param(-1, 16, id="automatic"),
+    pytest.param(0, 1, id="order-0"),
+    pytest.param(4, 5, id="order-4"),
+    pytest.param(7, 8, id="order-7"),
+    pytest.param(200, 201, id="order-200"),
 ]
 
 # Orders whose transform length 2 * order does not fit a signed 32-bit integer.
 TRANSFORM_TOO_LONG = [
-    pytest.param(RealFunction, np.sin, 2**30, id="transform-length-past-int32"),
-    pytest.param(ComplexFunction, np.exp, 2**31 - 1, id="largest-int32-order"),
+    pytest.param(RealFunction, 2**30, id="transform-length-past-int32"),
+    pytest.param(ComplexFunction, 2**31 - 1, id="largest-int32-order"),
 ]
 
 
-class TestMisbehavingSamplers:
-    @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
-    @pytest.mark.parametrize("order", [-1, 0, 5])
-    @pytest.mark.parametrize("make", BAD_RESULTS)
-    def test_unconvertible_result(self, cls, order, make):
-        with pytest.raises(RuntimeError, match="std::bad_cast"):
+class TestMisbehavingCallables:
+    @pytest.mark.parametrize("order", [-1, 0, 3, 5])
+    @pytest.mark.parametrize("cls, make", UNCONVERTIBLE)
+    def test_unconvertible_result_is_a_bad_cast(self, cls, make, order):
+        with pytest.raises(RuntimeError, match="^std::bad_cast$"):
             cls(make, 0.0, 1.0, order)
 
-    @pytest.mark.parametrize("order, expected", [(-1, 16), (0, 1), (7, 8), (200, 201)])
-    @pytest.mark.parametrize("delta", [-1, 1, None])
-    def test_wrong_length(self, order, expected, delta):
-        if delta is None:
-            got, make = 0, lambda p: np.zeros(0)
-        else:
-            got = expected + delta
-            make = lambda p: np.ones(p.size + delta)  # noqa: E731
-        if got < 0:
-            pytest.skip("no array of negative length")
-        message = f"expected {expected} values, got {got}"
-        with pytest.raises(ValueError, match=re.escape(message)):
-            RealFunction(make, 0.0, 1.0, order)
-        with pytest.raises(ValueError, match=re.escape(message)):
-            ComplexFunction(lambda p: make(p) * 1j, 0.0, 1.0, order)
+    @pytest.mark.parametrize("cls", BOTH)
+    def test_unconvertible_result_at_the_check_is_a_bad_cast(self, cls):
+        def f(x):
+            return None if len(x) == CHECK else np.ones(len(x))
 
-    @pytest.mark.parametrize("number", [1, 2, 5])
+        with pytest.raises(RuntimeError, match="^std::bad_cast$"):
+            cls(f, 0.0, 1.0)
+
+    @pytest.mark.parametrize("delta", [-1, 1, "empty"])
+    @pytest.mark.parametrize("order, expected", LENGTHS)
+    @pytest.mark.parametrize("cls", BOTH)
+    def test_result_of_wrong_length_is_refused(self, cls, order, expected, delta):
+        got = 0 if delta == "empty" else expected + delta
+        # Values of the series' own type, so that no conversion comes first.
+        unit = 1j if cls is ComplexFunction else 1.0
+        with pytest.raises(ValueError, match=f"expected {expected} values, got {got}$"):
+            cls(lambda p: np.full(got, unit), 0.0, 1.0, order)
+
+    @pytest.mark.parametrize("cls", BOTH)
+    @pytest.mark.parametrize("delta", [-1, 1], ids=["short", "long"])
+    def test_result_of_wrong_length_at_the_check_is_refused(self, cls, delta):
+        def f(x):
+            return np.ones(len(x) + (delta if len(x) == CHECK else 0))
+
+        with pytest.raises(ValueError, match=f"expected {CHECK} values, got {CHECK + delta}$"):
+            cls(f, 0.0, 1.0)
+
+    @pytest.mark.parametrize("number", [1, 2, 5], ids=["first-call", "second-call", "fifth-call"])
     @pytest.mark.parametrize(
         "error",
-        [ZeroDivisionError("boom"), KeyError("k"), MemoryError(), SystemExit(3)],
+        [Failure("from the callable"), ZeroDivisionError("boom"), KeyError("k"), MemoryError(), SystemExit(3)],
         ids=lambda e: type(e).__name__,
     )
-    def test_raising_passes_through_unchanged(self, number, error):
-        sampler, calls = fails_on_call(number, error)
+    def test_exception_passes_through_unchanged(self, number, error):
         # The automatic order needs more than five attempts for |x|^(1/2).
+        sampler, calls = fails_on_call(number, error, values=lambda p: np.abs(p) ** 0.5)
         with pytest.raises(type(error)) as caught:
-            RealFunction(lambda p: sampler(p) + np.abs(p) ** 0.5, -1.0, 1.0)
+            RealFunction(sampler, -1.0, 1.0)
         assert caught.value is error
         assert calls == [16 * 2**k for k in range(number)]
+
+    @pytest.mark.parametrize("cls", BOTH)
+    def test_exception_at_the_check_passes_through_unchanged(self, cls):
+        failure = Failure("at the check")
+
+        def f(x):
+            if len(x) == CHECK:
+                raise failure
+            return np.ones(len(x))
+
+        with pytest.raises(Failure) as caught:
+            cls(f, 0.0, 1.0)
+        assert caught.value is failure
 
     @pytest.mark.parametrize(
         "cls, dtype",
@@ -729,9 +643,12 @@ class TestMisbehavingSamplers:
         ],
     )
     def test_convertible_dtypes(self, cls, dtype):
-        # Order 1 samples at the ends, 2 and 0: 3x is exact in every dtype.
-        s = cls(lambda p: (3 * p).astype(dtype), 0.0, 2.0, 1)
-        np.testing.assert_array_equal(s.coef, [3.0, 3.0])
+        # Values 0, 1, 0, 1 at t = 1, 1/2, -1/2, -1, exact in every dtype: the
+        # cubic through them, to the rounding of two transforms.
+        s = cls(lambda p: (np.arange(p.size) % 2).astype(dtype), 0.0, 1.0, 3)
+        assert s.coef.dtype == (np.complex128 if cls is ComplexFunction else np.float64)
+        expected = C.chebfit(np.cos(np.arange(4) * np.pi / 3), [0.0, 1.0, 0.0, 1.0], 3)
+        np.testing.assert_allclose(s.coef, expected, rtol=0, atol=16 * EPS)
 
     def test_strided_and_readonly_results(self):
         def sampler(p):
@@ -745,16 +662,27 @@ class TestMisbehavingSamplers:
         s = RealFunction(lambda p: np.ma.masked_array(2.0 * p, mask=False), 0.0, 1.0, 1)
         np.testing.assert_array_equal(s.coef, [1.0, 1.0])
 
-    @pytest.mark.parametrize("order", [-1, 3, 300])
-    def test_mutating_and_returning_the_points(self, order):
+    @pytest.mark.parametrize(
+        "start, end, order, expected, tol",
+        [
+            # 2x on [0, 1] is 1 + T_1(t): a few roundings of values of size 2.
+            pytest.param(0.0, 1.0, -1, [1.0, 1.0], 4 * EPS, id="unit-automatic"),
+            # 2x on [1, 3] is 4 + 2t; up to 301 values of size 6 go into each coefficient.
+            pytest.param(1.0, 3.0, -1, [4.0, 2.0], 1e-14, id="automatic"),
+            pytest.param(1.0, 3.0, 3, [4.0, 2.0], 1e-14, id="order-3"),
+            pytest.param(1.0, 3.0, 300, [4.0, 2.0], 1e-14, id="order-300"),
+        ],
+    )
+    def test_callable_may_modify_and_return_its_points(self, start, end, order, expected, tol):
         def doubling(p):
             p *= 2.0
             return p
 
-        s = RealFunction(doubling, 1.0, 3.0, order)
-        # 2x on [1, 3] is 4 + 2t.
-        np.testing.assert_allclose(s.coef[:2], [4.0, 2.0], rtol=0, atol=1e-14)
-        assert_within(s.coef[2:], 0.0, 1e-14)
+        s = RealFunction(doubling, start, end, order)
+        np.testing.assert_allclose(s.coef[:2], expected, rtol=0, atol=tol)
+        assert_within(s.coef[2:], 0.0, tol)
+        if order < 0:
+            assert s.coef.size == 2, "the automatic order trims to the line"
 
     @pytest.mark.parametrize("cls", [RealFunction, ComplexFunction])
     def test_kept_points_stay_valid(self, cls):
@@ -839,10 +767,23 @@ class TestMisbehavingSamplers:
         assert calls == [2**k for k in range(4, 14)]
         assert s.coef.size == 8192 and all_nan(s.coef)
 
-    @pytest.mark.parametrize("cls, fun, order", TRANSFORM_TOO_LONG)
-    def test_transform_length_past_int32_is_refused(self, cls, fun, order):
-        with pytest.raises(ValueError, match=r"2\*order.*32-bit"):
-            cls(fun, 0.0, 1.0, order)
+    @pytest.mark.parametrize("cls, order", TRANSFORM_TOO_LONG)
+    def test_transform_length_past_int32_is_refused_before_any_call(self, cls, order):
+        f = recording(np.cos)
+        # The message names the largest order allowed, (2^31 - 1) // 2.
+        with pytest.raises(ValueError, match=r"1073741823 \(the transform length 2\*order must fit a 32-bit integer\)"):
+            cls(f, 0.0, 1.0, order)
+        assert f.calls == []
+
+    @pytest.mark.parametrize("order", [2**31, -(2**31) - 1, 2.0], ids=["2^31", "below-int32", "float"])
+    def test_order_outside_int32_does_not_match(self, order):
+        with pytest.raises(TypeError):
+            RealFunction(np.cos, 0.0, 1.0, order)
+
+    @pytest.mark.parametrize("f", [None, 3.0, np.array([1.0])], ids=["none", "number", "array"])
+    def test_non_callable_does_not_match_the_sampling_constructor(self, f):
+        with pytest.raises(TypeError):
+            RealFunction(f, 0.0, 1.0, 3)
 
     def test_infinite_interval_gives_nan_coefficients(self):
         with np.errstate(all="ignore"):

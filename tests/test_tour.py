@@ -1,11 +1,12 @@
 """The example tour runs to the end: it checks its own printed results against
 closed forms and exits with an error when one is out of tolerance."""
 
-import pathlib
 import subprocess
 import sys
 
-TOUR = pathlib.Path(__file__).resolve().parent.parent / "examples" / "tour.py"
+from conftest import ROOT
+
+TOUR = ROOT / "examples" / "tour.py"
 
 
 def test_tour_runs_and_writes_its_picture(tmp_path):

@@ -3,7 +3,8 @@
 mypy --strict runs once, on the tour, on tests/typed_usage.py (which pins the
 type of every result with assert_type) and on a file of misuses that the stubs
 must reject. mypy finds the stubs the way a user's mypy would: in the installed
-stub-only package serix-stubs.
+stub-only package serix-stubs. Its cache is kept in the build tree: a run
+after the first rechecks only what changed.
 """
 
 import ast
@@ -16,14 +17,15 @@ from pathlib import Path
 import pytest
 
 import serix
+from conftest import KEPT, ROOT
 
-ROOT = Path(__file__).resolve().parent.parent
 CHECKED = [ROOT / "examples" / "tour.py", ROOT / "tests" / "typed_usage.py"]
 
 # Each misuse is one line after the prelude; mypy must report the error code.
 PRELUDE = """\
 import numpy as np
 import serix
+from conftest import KEPT, ROOT
 from serix import Basis1D, ComplexFunction, RealConstant, RealFunction
 
 f = RealFunction(-1.0, 1.0, np.array([1.0, 2.0]))
@@ -61,7 +63,7 @@ def mypy_errors(tmp_path_factory: pytest.TempPathFactory) -> dict[tuple[str, int
             "mypy",
             "--strict",
             "--cache-dir",
-            str(tmp / "cache"),
+            str(KEPT / "mypy-typing"),
             "--no-error-summary",
             *map(str, CHECKED),
             str(misuses),

@@ -1,6 +1,7 @@
 // Square matrices on Chebyshev coefficient vectors: Dirichlet and Neumann
 // recombination, differentiation, the Gram (projection) matrix and the
 // conversion to monomial coefficients.
+// A part of <serix/basis>: include that header (or <serix/function>), not this one.
 #pragma once
 
 #include "record.hpp"

@@ -1,6 +1,7 @@
 // The basis record Basis<T, X, I>: the Chebyshev polynomials T_0 ... T_order
 // carried over to [start, end], with the interpolation points of both kinds
 // and the matrices of basis values and derivatives at given points.
+// A part of <serix/basis>: include that header (or <serix/function>), not this one.
 #pragma once
 
 #include "../detail/types.hpp"

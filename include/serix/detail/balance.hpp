@@ -1,6 +1,7 @@
 // Diagonal similarity scaling by powers of two (radix-2 balancing with
 // Euclidean norms), so that rows and columns of a matrix have comparable
 // norms before its eigenvalues are computed; the eigenvalues are unchanged.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "types.hpp"

@@ -1,6 +1,7 @@
 // Values at the Chebyshev points of the second kind to Chebyshev coefficients
 // and back: the discrete cosine transform, taken as the FFT of the even
 // extension, and the choice of a cheap transform length.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "coefficients.hpp"

@@ -1,5 +1,6 @@
 // Clenshaw's recurrence over many points, compiled for each instruction set
 // the processor may offer and chosen once per process, and at one complex point.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "instruction_set.hpp"

@@ -3,6 +3,7 @@
 // product by T_i T_j = (T_{i+j} + T_{|i-j|}) / 2, kept clear of spurious
 // overflow; sums and differences of vectors of different lengths; and the
 // binary digits of an exponent.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "scaling.hpp"
@@ -115,26 +116,35 @@ void drop_tail(V &c, double tol) {
         c.conservativeResize(c.size() - r);
 }
 
-/// r = a +/- b by index, the shorter operand padded with zeros.
-template <bool Subtract, class R, class A, class B>
-Vector<R> combine(const Vector<A> &a, const Vector<B> &b) {
+/// r[k] = both(a[k], b[k]) where both operands have an entry, a[k] where only
+/// a has one and only_b(b[k]) where only b has one: the loop of add and
+/// subtract, the shorter operand padded with zeros (a missing entry leaves the
+/// other as it is, so no zero's sign is rounded in).
+template <class R, class A, class B, class Both, class OnlyB>
+Vector<R> combine_by_index(const Vector<A> &a, const Vector<B> &b, Both both, OnlyB only_b) {
     const Eigen::Index n = a.size(), m = b.size();
     Vector<R> r(std::max(n, m));
-    for (Eigen::Index k = 0; k < std::min(n, m); ++k) {
-        if constexpr (Subtract)
-            r[k] = a[k] - b[k];
-        else
-            r[k] = a[k] + b[k];
-    }
+    for (Eigen::Index k = 0; k < std::min(n, m); ++k)
+        r[k] = both(a[k], b[k]);
     for (Eigen::Index k = m; k < n; ++k)
         r[k] = R(a[k]);
-    for (Eigen::Index k = n; k < m; ++k) {
-        if constexpr (Subtract)
-            r[k] = R(-b[k]);
-        else
-            r[k] = R(b[k]);
-    }
+    for (Eigen::Index k = n; k < m; ++k)
+        r[k] = R(only_b(b[k]));
     return r;
+}
+
+/// r = a + b by index.
+template <class R, class A, class B>
+Vector<R> add(const Vector<A> &a, const Vector<B> &b) {
+    return combine_by_index<R>(
+        a, b, [](const A &x, const B &y) { return x + y; }, [](const B &y) { return y; });
+}
+
+/// r = a - b by index.
+template <class R, class A, class B>
+Vector<R> subtract(const Vector<A> &a, const Vector<B> &b) {
+    return combine_by_index<R>(
+        a, b, [](const A &x, const B &y) { return x - y; }, [](const B &y) { return -y; });
 }
 
 /// floor(log2 n) for n >= 1: the position of the highest set bit.

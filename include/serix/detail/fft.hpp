@@ -5,6 +5,7 @@
 // chirp convolution for lengths whose large prime factors would make the
 // butterflies quadratic, and half-length packing of real input. The tables
 // that depend only on the length are built once per process per length.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "types.hpp"

@@ -1,5 +1,6 @@
 // Which instruction set the vectorised kernels run with: the best one the
 // processor offers, or the one the SERIX_ISA environment variable names.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // A hook that long operations call between their stages, so that a host can
 // abandon them (the Python module raises a pending KeyboardInterrupt from it).
 // The library itself knows nothing of the host; without a hook nothing happens.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include <atomic>

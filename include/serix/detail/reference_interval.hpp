@@ -1,5 +1,6 @@
 // The reference interval [-1, 1] on which every Chebyshev polynomial is
 // evaluated, the affine map between it and [start, end], and pi.
+// A part of <serix/basis> and <serix/function>: include one of those, not this one.
 #pragma once
 
 namespace serix::detail {

@@ -2,6 +2,7 @@
 // take, the attempts of the automatic order, the length a callable must
 // return, the test off the sampling grid that catches aliasing, and the
 // plateau of rounding noise cut from the end of a series.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "coefficients.hpp"

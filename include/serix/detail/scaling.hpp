@@ -3,6 +3,7 @@
 // by 2^e and its result is multiplied by 2^e again. Both scalings are exact
 // in the normal range, so where nothing over- or underflows the result is
 // the one of the unscaled operation, to the bit.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "types.hpp"

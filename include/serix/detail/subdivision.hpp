@@ -1,6 +1,7 @@
 // The pieces of root finding: the real eigenvalues of one balanced colleague
 // matrix, and the recursive subdivision (Boyd) that splits a long series into
 // pieces short enough for one eigenproblem each, re-interpolated from it.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "balance.hpp"
@@ -286,8 +287,8 @@ void subdivide(const typename F::Coefficients &c, X a, X b, outer_ends ends, dou
     const double split = choose_split(c, uncertainty);
     const X middle = ((split + 1) * 0.5) * (b - a) + a;
     double left = threshold, right = threshold;
-    subdivide<F>(restrict_series(c, -1.0, split, ends.left ? outer : inner, left), a, middle, {ends.left, false},
-                 left, depth + 1, out);
+    subdivide<F>(restrict_series(c, -1.0, split, ends.left ? outer : inner, left), a, middle, {ends.left, false}, left,
+                 depth + 1, out);
     subdivide<F>(restrict_series(c, split, 1.0, ends.right ? outer : inner, right), middle, b, {false, ends.right},
                  right, depth + 1, out);
 }

@@ -1,5 +1,6 @@
 // Shared vector and matrix types, the negligibility tolerance and value-type
 // traits used by the series and the basis templates.
+// A part of <serix/basis> and <serix/function>: include one of those, not this one.
 #pragma once
 
 #include <Eigen/Dense>

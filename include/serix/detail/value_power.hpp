@@ -1,6 +1,7 @@
 // Integer powers in value space: the series sampled once at enough Chebyshev
 // points for the whole power, each value raised to the power, one transform
 // back; and the rule choosing it over repeated squaring of coefficients.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "value_product.hpp"

@@ -1,6 +1,7 @@
 // Products of coefficient vectors: the direct double loop for small operands
 // and, where its n m work exceeds the transforms of the product's length, the
 // product in value space (sample both, multiply, transform back).
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "chebyshev_transform.hpp"
@@ -117,8 +118,9 @@ double squared_modulus_integral(const Vector<T> &c) {
 /// (a complex pair update costs three real ones, a complex transform barely
 /// more than a packed real one).
 template <class A, class B>
-inline constexpr double value_route_factor =
-    is_complex_v<A> && is_complex_v<B> ? 0.4 : is_complex_v<A> || is_complex_v<B> ? 0.8 : 0.9;
+inline constexpr double value_route_factor = is_complex_v<A> &&is_complex_v<B>    ? 0.4
+                                             : is_complex_v<A> || is_complex_v<B> ? 0.8
+                                                                                  : 0.9;
 
 /// The work of a value route whose transforms have N + 1 points, in pair updates.
 template <class A, class B>

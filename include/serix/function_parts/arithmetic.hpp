@@ -2,6 +2,7 @@
 // and the real part, imaginary part and conjugate. Products use
 // T_i T_j = (T_{i+j} + T_{|i-j|}) / 2 (detail/coefficients.hpp), or for large
 // operands the values at Chebyshev points (detail/value_product.hpp).
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "record.hpp"
@@ -11,8 +12,7 @@ namespace serix {
 
 template <class A, class B, class X, class I>
 Function<detail::promote_t<A, B>, X, I> operator+(const Function<A, X, I> &a, const Function<B, X, I> &b) {
-    Function<detail::promote_t<A, B>, X, I> r(a.start, a.end,
-                                              detail::combine<false, detail::promote_t<A, B>>(a.coef, b.coef));
+    Function<detail::promote_t<A, B>, X, I> r(a.start, a.end, detail::add<detail::promote_t<A, B>>(a.coef, b.coef));
     r.trim();
     return r;
 }
@@ -20,15 +20,14 @@ Function<detail::promote_t<A, B>, X, I> operator+(const Function<A, X, I> &a, co
 template <class A, class B, class X, class I>
 Function<detail::promote_t<A, B>, X, I> operator-(const Function<A, X, I> &a, const Function<B, X, I> &b) {
     Function<detail::promote_t<A, B>, X, I> r(a.start, a.end,
-                                              detail::combine<true, detail::promote_t<A, B>>(a.coef, b.coef));
+                                              detail::subtract<detail::promote_t<A, B>>(a.coef, b.coef));
     r.trim();
     return r;
 }
 
 template <class A, class B, class X, class I>
 Function<detail::promote_t<A, B>, X, I> operator*(const Function<A, X, I> &a, const Function<B, X, I> &b) {
-    Function<detail::promote_t<A, B>, X, I> r(a.start, a.end,
-                                              detail::product<detail::promote_t<A, B>>(a.coef, b.coef));
+    Function<detail::promote_t<A, B>, X, I> r(a.start, a.end, detail::product<detail::promote_t<A, B>>(a.coef, b.coef));
     r.trim();
     return r;
 }

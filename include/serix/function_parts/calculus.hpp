@@ -1,5 +1,6 @@
 // Derivative, primitive and integrals, directly on the coefficients. With
 // t = 2 (x - start) / L - 1, d/dx carries 2 / L and dx carries L / 2.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "record.hpp"

@@ -1,6 +1,7 @@
 // The functional inverse of a monotonic real series: h(f(x)) = x, found as one
 // least-squares problem in coefficient space. With g the series normalised to
 // [-1, 1] at the ends, h(y) = sum d_j T_j(g) must reproduce t.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "arithmetic.hpp"
@@ -51,7 +52,7 @@ Function<X, X, I> Function<T, X, I>::inverse(I N) const {
     const Vector<double> twice_g = 2.0 * g;
     for (I j = 1; j < N; ++j) {
         Vector<double> next =
-            detail::combine<true, double>(detail::multiply(twice_g, columns[j], relative_tolerance), columns[j - 1]);
+            detail::subtract<double>(detail::multiply(twice_g, columns[j], relative_tolerance), columns[j - 1]);
         detail::drop_tail(next, relative_tolerance);
         columns.push_back(std::move(next));
     }

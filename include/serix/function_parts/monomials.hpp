@@ -1,5 +1,6 @@
 // The coefficients of a series in powers of the reference variable t in
 // [-1, 1] (not of x): sum_k c_k T_k(t) = sum_k m_k t^k.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "record.hpp"

@@ -3,6 +3,7 @@
 // of the squared moduli of its values, exact for its degree
 // (detail/value_product.hpp); on a copy of the series scaled by powers of two
 // where the squares would over- or underflow.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "arithmetic.hpp"

@@ -1,6 +1,7 @@
 // Integer powers: in value space in one pass where that is cheaper
 // (detail/value_power.hpp), otherwise by exponentiation by squaring on the
 // coefficient vectors, every product trimmed at the relative tolerance.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "arithmetic.hpp"

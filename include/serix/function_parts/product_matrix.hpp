@@ -1,5 +1,6 @@
 // The product matrix of a series: multiplication by the series as a linear map
 // on coefficient vectors.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "record.hpp"

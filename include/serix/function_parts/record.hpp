@@ -2,6 +2,7 @@
 // first kind on [start, end], with construction, evaluation by Clenshaw's
 // recurrence and the negligible-tail rule. The other operations are declared
 // here and defined in the headers of their own concern.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "../detail/types.hpp"

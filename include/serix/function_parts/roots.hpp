@@ -10,6 +10,7 @@
 // coefficients raise std::invalid_argument. Double roots come back as two
 // close roots or none; in a stretch where the function is below its own
 // noise, the roots are the noise's.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "calculus.hpp"
@@ -98,8 +99,8 @@ Vector<X> Function<T, X, I>::extrema() const {
     // The derivative of the normalised series, which cannot overflow where
     // the derivative of the given one could; the roots are those of either.
     const Function normalised(start, end, detail::times_power_of_two(coef, -detail::largest_exponent(coef)));
-    const double known = std::max(relative_tolerance * detail::largest_magnitude(normalised.coef),
-                                  detail::noise_level(normalised.coef));
+    const double known =
+        std::max(relative_tolerance * detail::largest_magnitude(normalised.coef), detail::noise_level(normalised.coef));
     const double noise = 16.0 * static_cast<double>(n) * std::abs(2.0 / (end - start)) * known;
     return roots_of<Function>(normalised.derivative().coef, start, end, noise);
 }

@@ -3,6 +3,7 @@
 // with a fixed order or with the order doubled until the tail is negligible
 // and the series agrees with the callable at a few points off the grid, the
 // trimmed series then cut before a plateau of the samples' rounding noise.
+// A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "record.hpp"
