@@ -182,7 +182,7 @@ def targets(rows, kernel, isa_kernel):
         (
             "roots at n = 8192 (sin(3000 x), random decaying): worst seconds",
             1.0,
-            [r.serix_s for r in select("roots", lambda r: r.size >= 8191)],
+            [r.serix_s for r in select("roots", lambda r: r.size >= 8191 and r.operation.startswith("roots()"))],
         ),
     ]
     out = ["| target | worst measured | goal | |", "|---|---|---|---|"]
