@@ -158,8 +158,11 @@ bool colleague_roots(const F &piece, double uncertainty, outer_ends ends, std::v
     // the error of a root there: the rounding that the test allows on the
     // imaginary part, or the uncertainty of the values over the slope (the
     // root's condition). Splits are never roots, so inner edges allow nothing.
-    const auto end_slack = [&](bool right, double im) {
-        const double by_condition = end_slack_factor * uncertainty / slope_at_end(piece.coef, right);
+    // The slopes at the ends are taken once per piece, not per eigenvalue.
+    const double left_by_condition = ends.left ? end_slack_factor * uncertainty / slope_at_end(piece.coef, false) : 0.0;
+    const double right_by_condition =
+        ends.right ? end_slack_factor * uncertainty / slope_at_end(piece.coef, true) : 0.0;
+    const auto end_slack = [&](double by_condition, double im) {
         return std::min(end_slack_limit, std::max({tol, std::abs(im), by_condition}));
     };
     for (Eigen::Index i = 0; i < lambda.size(); ++i) {
@@ -167,8 +170,8 @@ bool colleague_roots(const F &piece, double uncertainty, outer_ends ends, std::v
         bool real_root = std::abs(im) <= tol;
         if constexpr (is_complex_v<T>)
             real_root = real_root || std::abs(im) * std::abs(clenshaw_at(slope, lambda[i])) <= noise;
-        if (!real_root || !(re >= -1.0 - (ends.left ? end_slack(false, im) : 0.0)) ||
-            !(re <= 1.0 + (ends.right ? end_slack(true, im) : 0.0)))
+        if (!real_root || !(re >= -1.0 - (ends.left ? end_slack(left_by_condition, im) : 0.0)) ||
+            !(re <= 1.0 + (ends.right ? end_slack(right_by_condition, im) : 0.0)))
             continue;
         found.push_back(re);
     }
