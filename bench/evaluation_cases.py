@@ -62,6 +62,9 @@ def time_evaluation(library, quick, budget):
     """f(x) against chebval and the kernel alone at a few sizes, in this
     process's instruction set, as a list of dictionaries."""
     native = load_native(library)
+    # The add-pipe probe is written for AVX2, and timed beside that version.
+    probe = os.environ.get("SERIX_ISA") == "avx2" and hasattr(native, "serix_add_pipe_probe")
+    probe_coefficients = np.linspace(0.1, 0.3, 8)
     rng = np.random.default_rng(4)
     start, end = 0.0, 2.0
     big = 10**5 if quick else 10**6
@@ -74,10 +77,18 @@ def time_evaluation(library, quick, budget):
         s, nm, ratio = compare(lambda: f(x), lambda: cheb.chebval(t, c), budget)
         out = np.empty(m)
         args = (c.ctypes.data, n, start, end, x.ctypes.data, m, out.ctypes.data)
-        kernel = statistics.median(interleaved([lambda: native.serix_clenshaw(*args)], budget / 2)[0])
-        cases.append(
-            dict(n=n, m=m, serix=s, numpy=nm, ratio=ratio, kernel=kernel, same=bool(np.array_equal(out, f(x))))
-        )
+        calls = [lambda: native.serix_clenshaw(*args)]
+        if probe:
+            # The probe makes as many point-steps as the kernel, so the ratio
+            # of the times is the kernel's share of the limit.
+            steps = max(1, n * m // native.serix_add_pipe_probe_lanes())
+            calls.append(lambda: native.serix_add_pipe_probe(steps, probe_coefficients.ctypes.data))
+        times = interleaved(calls, budget / 2)
+        kernel = statistics.median(times[0])
+        case = dict(n=n, m=m, serix=s, numpy=nm, ratio=ratio, kernel=kernel, same=bool(np.array_equal(out, f(x))))
+        if probe:
+            case["probe"] = statistics.median(times[1])
+        cases.append(case)
     return cases
 
 
@@ -102,8 +113,14 @@ def bench_instruction_sets(report, library, quick, budget):
             note = (
                 f"{n * m / case['serix'] * 1e-9:.2f} point-coef/ns; kernel alone {format_seconds(case['kernel'])}, "
                 f"{n * m / case['kernel'] * 1e-9:.2f} point-coef/ns"
-                + ("" if case["same"] else "; kernel and f(x) DIFFER")
             )
+            if "probe" in case:
+                report.probe_share[(n, m)] = case["probe"] / case["kernel"]
+                note += (
+                    f"; add-pipe probe {n * m / case['probe'] * 1e-9:.2f} point-steps/ns, "
+                    f"kernel at {100 * case['probe'] / case['kernel']:.0f}% of it"
+                )
+            note += "" if case["same"] else "; kernel and f(x) DIFFER"
             report.rows.append(
                 Row(
                     "instruction sets",

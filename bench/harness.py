@@ -44,6 +44,7 @@ class Report:
     extra: dict = field(default_factory=dict)  # section -> markdown text
     kernel: dict = field(default_factory=dict)  # (n, m) -> seconds of the evaluation kernel alone
     isa_kernel: dict = field(default_factory=dict)  # (instruction set, n, m) -> seconds of the kernel alone
+    probe_share: dict = field(default_factory=dict)  # (n, m) -> AVX2 kernel's rate / the add-pipe probe's
 
 
 def run_batch(fn, loops):
@@ -159,6 +160,10 @@ def load_native(library):
     ]
     native.serix_roots_stages.restype = None
     native.serix_roots_stages.argtypes = [ctypes.c_void_p, ctypes.c_long, ctypes.c_void_p]
+    if hasattr(native, "serix_add_pipe_probe"):  # x86-64 only
+        native.serix_add_pipe_probe.restype = ctypes.c_double
+        native.serix_add_pipe_probe.argtypes = [ctypes.c_long, ctypes.c_void_p]
+        native.serix_add_pipe_probe_lanes.restype = ctypes.c_int
     return native
 
 

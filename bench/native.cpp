@@ -1,6 +1,7 @@
 // Entry points that bench.py loads with ctypes, for the parts of the library
 // that Python cannot time on their own: the evaluation kernel without the
-// binding around it, the sampling transform, and the stages of root finding.
+// binding around it and the limit of the arithmetic it does, the sampling
+// transform, and the stages of root finding.
 // Built by bench.py with the module's flags.
 #include <serix/function>
 
@@ -31,6 +32,40 @@ __attribute__((visibility("default"))) void serix_clenshaw(const double *c, long
                                                            const double *x, long m, double *out) {
     serix::detail::clenshaw(c, n, start, end, x, m, out);
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+/// The limit of the evaluation kernel's arithmetic with AVX2: the same
+/// operations per point and step as the recurrence, a product, a difference
+/// and a sum without fusing, on `probe_chains` independent packs of 4 that
+/// stay in registers, so that nothing but the floating-point units bounds
+/// it (the sum and the difference share the two add pipes). Runs `steps`
+/// steps of every chain, probe_chains * 4 * steps point-steps in all, and
+/// returns a value of the result so that the work cannot be discarded.
+constexpr int probe_chains = 12;
+
+__attribute__((visibility("default"), target("avx2"), optimize("fp-contract=off"))) double
+serix_add_pipe_probe(long steps, const double *coefficients) {
+    typedef double pack __attribute__((vector_size(32)));
+    const pack u = pack{} + 0.5, previous = pack{} + 0.25;
+    pack chain[probe_chains];
+    for (int j = 0; j < probe_chains; ++j)
+        chain[j] = pack{} + 1e-3 * j;
+    for (long k = 0; k < steps; ++k) {
+        const double c = coefficients[k & 7];
+#pragma GCC unroll 16
+        for (int j = 0; j < probe_chains; ++j)
+            chain[j] = ((u * chain[j]) - previous) + c;
+    }
+    double sink = 0.0;
+    for (int j = 0; j < probe_chains; ++j)
+        sink += chain[j][0];
+    return sink;
+}
+
+__attribute__((visibility("default"))) int serix_add_pipe_probe_lanes() {
+    return probe_chains * 4;
+}
+#endif
 
 /// Seconds spent by roots() of the real series c (length n + 1) in its
 /// stages: seconds[0] the colleague matrix, [1] balancing, [2] Hessenberg

@@ -62,7 +62,7 @@ SECTIONS = [
 ]
 
 
-def targets(rows, kernel, isa_kernel):
+def targets(rows, kernel, isa_kernel, probe_share):
     """Each target with its worst measured value, as markdown table rows."""
 
     def select(section, keep=lambda r: True):
@@ -106,6 +106,18 @@ def targets(rows, kernel, isa_kernel):
                 for (isa, n, m), seconds in isa_kernel.items()
                 if isa == "avx2" and n >= 64 and m == big
             ],
+        ),
+        (
+            "evaluation kernel alone with AVX2, n >= 64, m = 1e6: worst share of the add-pipe probe's rate",
+            0.65,
+            "",
+            [share for (n, m), share in probe_share.items() if n >= 64 and m == big],
+        ),
+        (
+            "evaluation n=8, m=1000: numpy / serix",
+            15.0,
+            "x",
+            [r.ratio for r in select("evaluation", lambda r: r.size == 8 and r.points == 1000)],
         ),
         (
             "transform at every automatic length: worst numpy.fft.fft / serix",
@@ -217,7 +229,7 @@ def write_results(report, path, elapsed, native_note):
         "",
         "## Targets",
         "",
-        targets(report.rows, report.kernel, report.isa_kernel),
+        targets(report.rows, report.kernel, report.isa_kernel, report.probe_share),
     ]
     for section, title in SECTIONS:
         rows = [r for r in report.rows if r.section == section]

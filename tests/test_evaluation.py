@@ -59,8 +59,10 @@ def points(rng, start, end, m):
     return rng.uniform(lo - pad, hi + pad, m)
 
 
-# The points are processed in blocks of 256: sizes around the block boundary.
-POINT_COUNTS = [0, 1, 255, 256, 257, 1000]
+# The points are processed in groups of 12, 24 or 48 (six vector registers of
+# 2, 4 or 8 lanes), the rest one register and then one point at a time: sizes
+# around each boundary.
+POINT_COUNTS = [0, 1, 3, 5, 11, 12, 13, 23, 24, 25, 47, 48, 49, 257, 1000]
 # Both parities of n: the recurrence may pair its steps.
 LENGTHS = [0, 1, 2, 3, 4, 5, 16, 17]
 
@@ -306,7 +308,7 @@ import serix
 rng = np.random.default_rng(2024)
 base = rng.uniform(-1.5, 3.5, 10_003 + 5)
 base[:6] = [-0.5, 2.0, 0.75, np.nan, np.inf, -np.inf]  # ends, middle, non-finite
-point_sets = {f"m={m}": base[:m].copy() for m in (0, 1, 255, 256, 257, 10_003)}
+point_sets = {f"m={m}": base[:m].copy() for m in (0, 1, 3, 5, 13, 25, 49, 255, 256, 257, 10_003)}
 # Offsets of one and three doubles from NumPy's aligned start: no alignment assumed.
 point_sets["slice[1:]"] = base[1:]
 point_sets["slice[3:260]"] = base[3:260]

@@ -11,13 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <type_traits>
 
 namespace serix::detail {
-
-/// Number of points evaluated together: the mapped points and the work vectors
-/// of a block stay in the L1 cache however many points there are.
-inline constexpr Eigen::Index clenshaw_block = 256;
 
 // The loops below are written once and compiled for several instruction sets
 // (baseline, AVX2, AVX-512): each lane of a vector register performs the
@@ -34,97 +31,151 @@ inline constexpr Eigen::Index clenshaw_block = 256;
 #if defined(__clang__)
 #define SERIX_NO_CONTRACTION _Pragma("clang fp contract(off)")
 #define SERIX_TARGET(isa) __attribute__((target(isa)))
-#else
+#define SERIX_UNROLL _Pragma("unroll")
+#elif defined(__GNUC__)
 #define SERIX_NO_CONTRACTION
 #define SERIX_TARGET(isa) __attribute__((target(isa), optimize("fp-contract=off")))
+#define SERIX_UNROLL _Pragma("GCC unroll 16")
+#else
+#define SERIX_NO_CONTRACTION
+#define SERIX_UNROLL
 #endif
 
-/// The recurrence for one block of points and one real component of the
-/// coefficients (c[k * stride], n >= 3), writing out[i * stride]; u = 2 t.
-/// Two steps share each pass over the block, b_k = ((2 t) b_{k+1} - b_{k+2}) + c_k
-/// and then b_{k-1} from it, which halves the loads and stores per step
-/// without touching the arithmetic of a point.
-template <Eigen::Index stride, class R>
-SERIX_INLINE_INTO_EACH_VERSION void clenshaw_component(const R *c, Eigen::Index n, const R *t, const R *u,
-                                                       Eigen::Index len, R *out) {
+/// `bytes / sizeof(R)` points side by side in one vector register; its
+/// arithmetic acts lane by lane with the rounding of the scalar operation.
+/// Without the compilers' vector extension a pack is one point.
+#if defined(__GNUC__)
+template <class R, int bytes>
+struct pack_of {
+    typedef R type __attribute__((vector_size(bytes)));
+};
+template <class R, int bytes>
+using pack = typename pack_of<R, bytes>::type;
+#else
+template <class R, int bytes>
+using pack = R;
+#endif
+
+/// Packs of points carried through the recurrence together. A step is a
+/// product, a difference and a sum, each waiting for the one before; the
+/// other packs' steps fill that latency. Their b_{k+1}, b_{k+2} stay in
+/// registers (12 of the 16 of the baseline and AVX2 sets) from the first
+/// coefficient to the last, so each point is loaded and stored once, however
+/// long the series. Measured with AVX2 (Zen, n >= 64, point-coefficients per
+/// ns): 4 packs 3.5, 5 packs 3.9, 6 packs 4.0 to 4.3, 7 packs 3.9; the
+/// former two steps per pass over arrays of 256 points in memory, 2.4.
+inline constexpr int interleaved_packs = 6;
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the first stores into b1 for reads of it when it splits the
+// arrays of AVX2 packs into registers, and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+/// The series at `count` packs of points x (count <= interleaved_packs), for
+/// n >= 2 coefficients with `parts` real components interleaved in c and out
+/// (2 for a complex series: a real factor times a complex number scales both
+/// parts, so the real recurrence runs on each). With t the point on [-1, 1]
+/// and u = 2 t: b_k = ((u b_{k+1}) - b_{k+2}) + c_k down to k = 1, two steps per
+/// pass, and the value (t b_1 - b_2) + c_0; for n = 2 the value t c_1 + c_0.
+template <class P, int count, Eigen::Index parts, class R>
+SERIX_INLINE_INTO_EACH_VERSION void clenshaw_packs(const R *c, Eigen::Index n, R start, R length, const R *x, R *out) {
     SERIX_NO_CONTRACTION
-    R b1[clenshaw_block], b2[clenshaw_block]; // b_{k+1} and b_{k+2}
-    std::fill(b1, b1 + len, c[(n - 1) * stride]);
-    std::fill(b2, b2 + len, R(0));
-    Eigen::Index k = n - 2;
-    for (; k >= 2; k -= 2) {
-        const R ck = c[k * stride], ck1 = c[(k - 1) * stride];
-        for (Eigen::Index i = 0; i < len; ++i) {
-            const R bk = ((u[i] * b1[i]) - b2[i]) + ck;
-            const R bk1 = ((u[i] * bk) - b1[i]) + ck1;
-            b2[i] = bk;
-            b1[i] = bk1;
+    constexpr int lanes = sizeof(P) / sizeof(R);
+    R mapped[count * lanes];
+    for (int i = 0; i < count * lanes; ++i)
+        mapped[i] = to_reference(x[i], start, length);
+    P t[count], u[count];
+    std::memcpy(t, mapped, sizeof t);
+    SERIX_UNROLL
+    for (int j = 0; j < count; ++j)
+        u[j] = R(2) * t[j];
+    for (Eigen::Index part = 0; part < parts; ++part) {
+        const R *cp = c + part;
+        P value[count];
+        if (n == 2) {
+            SERIX_UNROLL
+            for (int j = 0; j < count; ++j)
+                value[j] = t[j] * cp[parts] + cp[0];
+        } else {
+            // v - P{} puts v in every lane: v - 0 is v exactly, -0 and NaN included.
+            const P last = cp[(n - 1) * parts] - P{};
+            P b1[count], b2[count]; // b_{k+1} and b_{k+2}
+            SERIX_UNROLL
+            for (int j = 0; j < count; ++j) {
+                b1[j] = last;
+                b2[j] = P{};
+            }
+            Eigen::Index k = n - 2;
+            for (; k >= 2; k -= 2) {
+                const R ck = cp[k * parts], ck1 = cp[(k - 1) * parts];
+                SERIX_UNROLL
+                for (int j = 0; j < count; ++j) {
+                    const P bk = ((u[j] * b1[j]) - b2[j]) + ck;
+                    b2[j] = bk;
+                    b1[j] = ((u[j] * bk) - b1[j]) + ck1;
+                }
+            }
+            // With k = 1 left, b_1 is one step away.
+            if (k == 1) {
+                SERIX_UNROLL
+                for (int j = 0; j < count; ++j) {
+                    const P bk = ((u[j] * b1[j]) - b2[j]) + cp[parts];
+                    b2[j] = b1[j];
+                    b1[j] = bk;
+                }
+            }
+            SERIX_UNROLL
+            for (int j = 0; j < count; ++j)
+                value[j] = (t[j] * b1[j] - b2[j]) + cp[0];
         }
-    }
-    // The result (t b_1 - b_2) + c_0 needs b_1 and b_2; with k = 1 left, b_1 is one step away.
-    const R c0 = c[0];
-    if (k == 1) {
-        const R c1 = c[stride];
-        for (Eigen::Index i = 0; i < len; ++i) {
-            const R bk = ((u[i] * b1[i]) - b2[i]) + c1;
-            out[i * stride] = (t[i] * bk - b1[i]) + c0;
-        }
-    } else {
-        for (Eigen::Index i = 0; i < len; ++i)
-            out[i * stride] = (t[i] * b1[i] - b2[i]) + c0;
+        R lane_values[count * lanes];
+        std::memcpy(lane_values, value, sizeof value);
+        for (int i = 0; i < count * lanes; ++i)
+            out[i * parts + part] = lane_values[i];
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
-/// out = the series at m points for n >= 2, block by block, with `parts` real
-/// components interleaved in c and out (2 for a complex series: a real factor
-/// times a complex number scales both parts, so the real recurrence runs on
-/// each). The points are mapped onto [-1, 1] per block, in the pass that
-/// consumes them.
-template <Eigen::Index parts, class R>
-SERIX_INLINE_INTO_EACH_VERSION void clenshaw_blocks(const R *c, Eigen::Index n, R start, R end, const R *x,
+/// out = the series at m points for n >= 2: interleaved_packs packs of
+/// `bytes` at a time, then single packs, then single points.
+template <int bytes, Eigen::Index parts, class R>
+SERIX_INLINE_INTO_EACH_VERSION void clenshaw_points(const R *c, Eigen::Index n, R start, R end, const R *x,
                                                     Eigen::Index m, R *out) {
-    SERIX_NO_CONTRACTION
+    using P = pack<R, bytes>;
+    constexpr Eigen::Index lanes = sizeof(P) / sizeof(R), wide = interleaved_packs * lanes;
     const R length = end - start;
-    R t[clenshaw_block], u[clenshaw_block];
-    for (Eigen::Index first = 0; first < m; first += clenshaw_block) {
-        const Eigen::Index len = std::min(clenshaw_block, m - first);
-        for (Eigen::Index i = 0; i < len; ++i) {
-            t[i] = to_reference(x[first + i], start, length);
-            u[i] = 2.0 * t[i];
-        }
-        for (Eigen::Index part = 0; part < parts; ++part) {
-            const R *cp = c + part;
-            R *result = out + first * parts + part;
-            if (n == 2) {
-                for (Eigen::Index i = 0; i < len; ++i)
-                    result[i * parts] = t[i] * cp[parts] + cp[0];
-            } else {
-                clenshaw_component<parts>(cp, n, t, u, len, result);
-            }
-        }
-    }
+    Eigen::Index i = 0;
+    for (; i + wide <= m; i += wide)
+        clenshaw_packs<P, interleaved_packs, parts>(c, n, start, length, x + i, out + i * parts);
+    for (; i + lanes <= m; i += lanes)
+        clenshaw_packs<P, 1, parts>(c, n, start, length, x + i, out + i * parts);
+    for (; i < m; ++i)
+        clenshaw_packs<R, 1, parts>(c, n, start, length, x + i, out + i * parts);
 }
 
 template <Eigen::Index parts, class R>
 void clenshaw_baseline(const R *c, Eigen::Index n, R start, R end, const R *x, Eigen::Index m, R *out) {
-    clenshaw_blocks<parts>(c, n, start, end, x, m, out);
+    clenshaw_points<16, parts>(c, n, start, end, x, m, out);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
 template <Eigen::Index parts, class R>
 SERIX_TARGET("avx2")
 void clenshaw_avx2(const R *c, Eigen::Index n, R start, R end, const R *x, Eigen::Index m, R *out) {
-    clenshaw_blocks<parts>(c, n, start, end, x, m, out);
+    clenshaw_points<32, parts>(c, n, start, end, x, m, out);
 }
 
 template <Eigen::Index parts, class R>
 SERIX_TARGET("avx512f")
 void clenshaw_avx512(const R *c, Eigen::Index n, R start, R end, const R *x, Eigen::Index m, R *out) {
-    clenshaw_blocks<parts>(c, n, start, end, x, m, out);
+    clenshaw_points<64, parts>(c, n, start, end, x, m, out);
 }
 #endif
 
-/// The version of clenshaw_blocks for this process's instruction set.
+/// The version of clenshaw_points for this process's instruction set.
 template <Eigen::Index parts, class R>
 auto clenshaw_kernel() {
     using Kernel = void (*)(const R *, Eigen::Index, R, R, const R *, Eigen::Index, R *);
@@ -144,7 +195,7 @@ auto clenshaw_kernel() {
 }
 
 /// out[i] = sum_k c[k] T_k(t_i), t_i = ((x_i - start) / (end - start)) * 2 - 1.
-/// The points are processed in blocks; the arithmetic of each point is the
+/// The points are processed in groups; the arithmetic of each point is the
 /// plain recurrence b = ((2 t) b1 - b2) + c_k, the same whatever the blocking
 /// and whatever the instruction set.
 template <class T, class X>
@@ -167,6 +218,7 @@ void clenshaw(const T *c, Eigen::Index n, X start, X end, const X *x, Eigen::Ind
 #undef SERIX_INLINE_INTO_EACH_VERSION
 #undef SERIX_NO_CONTRACTION
 #undef SERIX_TARGET
+#undef SERIX_UNROLL
 
 /// sum_k c[k] T_k(z) at one complex point z, by Clenshaw's recurrence.
 template <class Vec>
