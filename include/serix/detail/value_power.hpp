@@ -6,22 +6,31 @@
 
 #include "value_product.hpp"
 
+#include <functional>
+
 namespace serix::detail {
 
-/// v^k for k >= 1 by squarings from the lowest bit up.
-template <class T, class I>
-T power_of_value(T v, I k) {
-    T result = v;
+/// v^k for k >= 1 by binary powering from the lowest bit up, with the
+/// product given (plain, or one that keeps an exponent apart).
+template <class V, class I, class Multiply>
+V power_by_squaring(V v, I k, Multiply multiply) {
+    V result = v;
     bool started = false;
-    for (T square = v;; square = square * square) {
+    for (V square = v;; square = multiply(square, square)) {
         if (k & 1) {
-            result = started ? result * square : square;
+            result = started ? multiply(result, square) : square;
             started = true;
         }
         k >>= 1;
         if (k == 0)
             return result;
     }
+}
+
+/// v^k for k >= 1 in plain products.
+template <class T, class I>
+T power_of_value(T v, I k) {
+    return power_by_squaring(v, k, std::multiplies<T>());
 }
 
 /// c^k (k >= 2, n >= 2 finite coefficients) in one pass: the power has degree
