@@ -55,7 +55,11 @@ Vector<T> value_power(const Vector<T> &c, I k, double tol) {
 /// squaring with trimmed products (in value space where large) is used: its
 /// trimming keeps a short result short (x^k needs about 8 sqrt(k)
 /// coefficients, not k), while a pass costs the full degree however much of
-/// it is negligible. With k <= 64 the values of c 2^-e (at most n <= 2^18 / k
+/// it is negligible (a two-coefficient series has a pass of its own at a
+/// length bounded by that decay, linear_power.hpp). Beyond two coefficients
+/// the values come from a transform whose rounding, a few eps of the largest
+/// value, becomes k eps in the power at every point: spread over all
+/// coefficients, it would sit far above the trimming level of a long power. With k <= 64 the values of c 2^-e (at most n <= 2^18 / k
 /// in magnitude, and at least about 1/8 at their largest, since
 /// |c_j| <= 2 max |f|) keep their k-th powers between 2^-192 and 2^768.
 inline constexpr Eigen::Index max_value_power_degree = Eigen::Index(1) << 18;
