@@ -8,6 +8,7 @@
 #include "types.hpp"
 
 #include <cmath>
+#include <complex>
 #include <type_traits>
 
 namespace serix::detail {

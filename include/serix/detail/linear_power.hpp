@@ -57,14 +57,14 @@ auto log_one_plus(T z) {
     }
 }
 
-/// A series a + b T_1 (finite, not zero) prepared for a large power: scaled
-/// by 2^-exponent so that its larger coefficient lies in [1, 2), and
-/// reflected (x -> -x, b -> -b) when |p(-1)| > |p(1)|, so that the end x = 1
-/// has the larger modulus m = |near|. With x = cos(theta), the values are
+/// A finite series a + b T_1 prepared for a large power: scaled by
+/// 2^-exponent so that its larger coefficient lies in [1, 2), and reflected
+/// (x -> -x, b -> -b) when |p(-1)| > |p(1)|, so that the end x = 1 has the
+/// larger modulus m = |near|. With x = cos(theta), the values are
 ///   p = near (1 + z),  z = -q sin^2(theta / 2),  q = 2 b / near,  near = a + b,
 /// on the half theta <= pi / 2 and, by the same identity from x = -1,
-///   p = near (1 - q) (1 + z'),  z' = (2 b / far) sin^2((pi - theta) / 2),  far = a - b,
-/// on the other half (near (1 - q) = far).
+///   p = far (1 + z'),  z' = (2 b / far) sin^2((pi - theta) / 2),  far = a - b,
+/// on the other half.
 template <class T>
 struct linear_power_operand {
     explicit linear_power_operand(const Vector<T> &c) : exponent(largest_exponent(c)) {
@@ -122,7 +122,8 @@ Eigen::Index linear_power_points(const linear_power_operand<T> &p, I k, double t
         const double N = (growth + std::log(4.0) + std::log(4.0 * (J + 1.0) / tol)) / delta;
         best = std::min(best, std::max(N, std::log(2.0) / delta));
     }
-    if (!(best < degree))
+    // Past 2^62 points no storage could hold the values, nor an index count them.
+    if (!(best < std::min(degree, std::ldexp(1.0, 62))))
         return 0;
     return transform_points(static_cast<Eigen::Index>(std::ceil(std::max(best, 1.0))));
 }
