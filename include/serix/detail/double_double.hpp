@@ -49,9 +49,13 @@ inline double_double operator+(const double_double &x, const double_double &y) {
     return fast_two_sum(s.hi, s.lo + (x.lo + y.lo));
 }
 
-inline double_double operator-(const double_double &x) { return {-x.hi, -x.lo}; }
+inline double_double operator-(const double_double &x) {
+    return {-x.hi, -x.lo};
+}
 
-inline double_double operator-(const double_double &x, const double_double &y) { return x + -y; }
+inline double_double operator-(const double_double &x, const double_double &y) {
+    return x + -y;
+}
 
 /// The product to a relative error of a few units of 2^-104.
 inline double_double operator*(const double_double &x, const double_double &y) {
@@ -81,9 +85,13 @@ double_double_of<T> exact_sum(T a, T b) {
 }
 
 /// hi + lo rounded to the nearest T.
-inline double rounded(const double_double &x) { return x.hi + x.lo; }
+inline double rounded(const double_double &x) {
+    return x.hi + x.lo;
+}
 
-inline std::complex<double> rounded(const complex_double_double &x) { return {rounded(x.re), rounded(x.im)}; }
+inline std::complex<double> rounded(const complex_double_double &x) {
+    return {rounded(x.re), rounded(x.im)};
+}
 
 /// x times 2^e, exact barring overflow and underflow.
 inline double_double times_power_of_two(const double_double &x, int e) {

@@ -102,6 +102,20 @@ struct linear_power_operand {
 /// max(|a + b cosh|, |a - b cosh|) + |b| sinh(delta), from
 /// z = cosh(delta) cos(phi) + i sinh(delta) sin(phi) on E_rho; a margin of
 /// 8 eps per factor of M^k covers the rounding of M and m.
+///
+/// Measured on x^k (wall time on a loaded machine; kept lengths against the
+/// exact cut, where in the flat tail of a long power a rounding of a few
+/// percent of the trimming level moves the cut by many coefficients in
+/// either route; error: largest over the coefficients, in eps, against the
+/// exact binomial ones; by squarings / in one pass):
+///
+///   k       N           kept (exact)                 seconds          error
+///   1000    288         253 / 253       (253)                         1.6 / 1.6
+///   10^5    3072        2539 / 2539     (2539)                        40 / 0.22
+///   2^20    10368       8221 / 8221     (8223)       0.005 / 0.001    143 / 0.07
+///   2^30    331776      263103 / 263103 (263109)     0.35 / 0.05
+///   2^36    2654208     2105431 / 2105197 (2104877)  4.3 / 0.57
+///   2^40    10616832    8420947 / 8421841 (8419509) 21.6-24.0 / 2.4-3.0
 template <class T, class I>
 Eigen::Index linear_power_points(const linear_power_operand<T> &p, I k, double tol) {
     const double m = std::abs(p.near);
@@ -118,7 +132,8 @@ Eigen::Index linear_power_points(const linear_power_operand<T> &p, I k, double t
         if constexpr (is_complex_v<T>)
             M = std::min(M, std::max(std::abs(p.a + p.b * cosh), std::abs(p.a - p.b * cosh)) + abs_b * sinh);
         const double growth = degree * ((std::log(M) - std::log(m)) + margin); // log (M / m)^k
-        const double J = std::min(degree, std::max(0.0, std::ceil((growth + std::log(4.0 / std::expm1(delta))) / delta)));
+        const double J =
+            std::min(degree, std::max(0.0, std::ceil((growth + std::log(4.0 / std::expm1(delta))) / delta)));
         const double N = (growth + std::log(4.0) + std::log(4.0 * (J + 1.0) / tol)) / delta;
         best = std::min(best, std::max(N, std::log(2.0) / delta));
     }

@@ -59,9 +59,11 @@ Vector<T> value_power(const Vector<T> &c, I k, double tol) {
 /// length bounded by that decay, linear_power.hpp). Beyond two coefficients
 /// the values come from a transform whose rounding, a few eps of the largest
 /// value, becomes k eps in the power at every point: spread over all
-/// coefficients, it would sit far above the trimming level of a long power. With k <= 64 the values of c 2^-e (at most n <= 2^18 / k
-/// in magnitude, and at least about 1/8 at their largest, since
-/// |c_j| <= 2 max |f|) keep their k-th powers between 2^-192 and 2^768.
+/// coefficients, it would lie above the trimming level of a long power, whose
+/// largest coefficient is far below its largest value (about k^-1/2 of it for x^k).
+/// With k <= 64 the values of c 2^-e (at most n <= 2^18 / k in magnitude,
+/// and at least about 1/8 at their largest, since |c_j| <= 2 max |f|) keep
+/// their k-th powers between 2^-192 and 2^768.
 inline constexpr Eigen::Index max_value_power_degree = Eigen::Index(1) << 18;
 inline constexpr int max_value_power_exponent = 64;
 
