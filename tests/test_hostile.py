@@ -51,6 +51,8 @@ IMPOSSIBLE_ALLOCATIONS = [
     pytest.param(
         lambda: real_series().inverse(IMPOSSIBLE_COUNT), id="impossible-inverse-count", marks=plain_operator_new
     ),
+    # T_1^(2^62) needs some 10^11 points, however short the result would be.
+    pytest.param(lambda: RealFunction(-1.0, 1.0, np.array([0.0, 1.0])).pow(2**62), id="impossible-power-points"),
 ]
 
 

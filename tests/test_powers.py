@@ -118,8 +118,9 @@ class TestPow:
     @pytest.mark.parametrize(
         "s, n", [(1.0, 2**64 - 1), (-1.0, 2**64 - 1), (-1.0, 2**63)], ids=["one", "minus-one-odd", "minus-one-even"]
     )
-    def test_largest_exponents(self, s, n):
-        p = RealFunction(0.0, 1.0, np.array([s])).pow(n)
+    @pytest.mark.parametrize("coef", [[], [0.0]], ids=["constant", "constant-plus-zero-T1"])
+    def test_largest_exponents(self, s, n, coef):
+        p = RealFunction(0.0, 1.0, np.array([s, *coef])).pow(n)
         assert p.coef.tolist() == [s ** (n % 2)]
 
 
@@ -150,46 +151,122 @@ class TestPowInValues:
         assert_within(p, exact[: len(p)], tol)
         assert_within(exact[len(p) :], 0.0, 1e-14 * np.abs(p).max() + tol)
 
-    def test_short_result_of_a_huge_exponent(self):
-        # x^k = 2^(1-k) sum over j = k mod 2 of C(k, (k - j) / 2) T_j (the T_0
-        # term halved): about 8 sqrt(k) coefficients above 1e-14 of the
-        # largest, not k. Repeated squaring keeps them short.
-        k = 2**20
-        p = RealFunction(-1.0, 1.0, np.array([0.0, 1.0])).pow(k).coef
-        mpmath.mp.prec = 100
 
-        def exact(j):
-            if (k - j) % 2:
-                return 0.0
-            v = mpmath.binomial(k, (k - j) // 2) * mpmath.mpf(2) ** (1 - k)
-            return float(v / 2 if j == 0 else v)
+def monomial_power_coefficients(k, length):
+    """The Chebyshev coefficients 0 .. length - 1 of x^k, exactly rounded:
+    x^k = 2^(1-k) sum over j = k mod 2 of C(k, (k - j) / 2) T_j, the T_0 term
+    halved (log-gamma at 120 bits, exact enough for any k here)."""
+    mpmath.mp.prec = 120
+    log_half = mpmath.log(2) * (1 - k)
+    out = np.zeros(length)
+    for j in range(k % 2, min(length, k + 1), 2):
+        i = (k - j) // 2
+        v = mpmath.exp(mpmath.loggamma(k + 1) - mpmath.loggamma(i + 1) - mpmath.loggamma(k - i + 1) + log_half)
+        out[j] = float(v / 2 if j == 0 else v)
+    return out
 
-        expected = np.array([exact(j) for j in range(len(p) + 64)])
+
+def assert_trimmed_where_exact_crosses(p, exact):
+    """The kept length is where the exact coefficients fall to the trimming
+    level (1e-14 of the largest), within a band of 10% of that level: in the
+    flat tail of a long power a rounding of a few percent of the level moves
+    the cut by many coefficients, in either route."""
+    level = 1e-14 * np.abs(exact).max()
+    above = np.flatnonzero(np.abs(exact) > 1.1 * level)
+    assert len(p) > above[-1], "a coefficient above the trimming level was dropped"
+    assert np.abs(exact[len(p) - 1]) >= 0.9 * level, "the last kept coefficient is negligible"
+
+
+class TestLargePowersOfTwoCoefficients:
+    """Powers above the one-pass exponent of a + b T_1, short however large the
+    exponent (x^k keeps about 8 sqrt(k) coefficients), taken in one pass at a
+    length bounded by their decay. The exponent's own condition (k eps,
+    relative, at the larger end) is what repeated squaring loses; the pass
+    stays within a few eps of the largest value."""
+
+    @pytest.mark.parametrize("k", [65, 1000, 10**5, 2**18 - 1, 2**18 + 1, 2**20])
+    @pytest.mark.parametrize("b", [1.0, 0.6 - 0.8j], ids=["real", "complex"])
+    def test_short_result_of_a_huge_exponent(self, k, b):
+        f = (ComplexFunction if isinstance(b, complex) else RealFunction)(-1.0, 1.0, np.array([0.0, b]))
+        p = f.pow(k).coef
+        exact = monomial_power_coefficients(k, len(p) + 64) * complex(mpmath.mpc(b) ** k)
+        exact = exact if isinstance(b, complex) else exact.real
         assert 7 * np.sqrt(k) < len(p) < 9 * np.sqrt(k)
-        # Each squaring doubles a relative error: x^k at x = 1 carries up to k eps.
-        assert_within(p, expected[: len(p)], k * EPS)
-        assert_within(expected[len(p) :], 0.0, 1e-14 * expected.max() + k * EPS)
+        # The values (at most |b|^k = 1) carry a few eps; each coefficient is a
+        # weighted mean of them. Repeated squaring: up to k eps.
+        assert_within(p, exact[: len(p)], 4 * EPS)
+        assert_trimmed_where_exact_crosses(p, exact)
+
+    # (a, b, k): reflected (|p(-1)| > |p(1)|), complex, flat (p(-1) = 0), both
+    # ends of one modulus, a slope far below the constant, and results scaled
+    # by 2^1000, 2^-1000 and into the subnormal range.
+    CASES = [
+        pytest.param(0.3, -0.7, 200, id="reflected"),
+        pytest.param(0.5 + 0.2j, 0.3 - 0.4j, 200, id="complex"),
+        pytest.param(1.0, 1.0, 200, id="flat"),
+        pytest.param(1.0 + 0j, 0.01j, 200, id="equal-ends"),
+        pytest.param(0.25, 2.0**-30, 200, id="small-slope"),
+        pytest.param(0.3 * 2.0**5, -0.7 * 2.0**5, 200, id="scale-2^+1000"),
+        pytest.param(0.3 * 2.0**-5, -0.7 * 2.0**-5, 200, id="scale-2^-1000"),
+        pytest.param(0.3 * 2.0**-8, -0.7 * 2.0**-8, 130, id="subnormal"),
+        pytest.param(0.5 + 0.2j, 0.3 - 0.4j, 65, id="complex-65"),
+    ]
+
+    @pytest.mark.parametrize("a, b, k", CASES)
+    def test_meets_the_exact_power(self, a, b, k):
+        c = np.array([a, b])
+        p = (ComplexFunction if np.iscomplexobj(c) else RealFunction)(-1.0, 1.0, c).pow(k).coef
+        exact = exact_power(c, k)
+        largest = max(abs(a + b), abs(a - b)) ** k
+        # A few eps of the largest value, as above (repeated squaring, on these:
+        # within 3.5 eps; the pass within 2.5), and rounding into the subnormal range.
+        tol = 8 * EPS * largest + 2.0**-1074
+        assert_within(p, exact[: len(p)], tol)
+        assert_within(exact[len(p) :], 0.0, 1e-14 * np.abs(exact).max() + tol)
+        assert_trimmed_where_exact_crosses(p, exact)
+
+    def test_exponent_near_the_limit_of_64_bits(self):
+        # (1 + 2^-60 x)^(2^62) = exp(4 x) to a relative 2^-57 x^2: coefficients
+        # 2 I_j(4) (I_0(4) for T_0), from a handful of points.
+        p = RealFunction(-1.0, 1.0, np.array([1.0, 2.0**-60])).pow(2**62).coef
+        exact = np.array([float(mpmath.besseli(j, 4) * (1 if j == 0 else 2)) for j in range(len(p) + 8)])
+        # The values, up to e^4, carry a few eps of it and k log(1 + z) up to 8 more.
+        assert_within(p, exact[: len(p)], 16 * EPS * np.exp(4.0))
+        assert_trimmed_where_exact_crosses(p, exact)
 
 
 INTERRUPTED_POWER = """
+import sys
 import numpy as np
 from serix import RealFunction
 
-t = RealFunction(-1.0, 1.0, np.array([0.0, 1.0]))
+f = RealFunction(-1.0, 1.0, np.array(eval(sys.argv[1])))
+coef = f.coef.tolist()
 print("started", flush=True)
 try:
-    t.pow(2**36)
+    f.pow(int(sys.argv[2]))
     print("finished")
 except KeyboardInterrupt:
-    print("interrupted", t.coef.tolist())
+    print("interrupted", f.coef.tolist() == coef)
 """
 
 
-def test_keyboard_interrupt_abandons_a_long_power():
+@pytest.mark.parametrize(
+    "coef, n",
+    [
+        # T_2^(2^35) by squarings whose last products have millions of points.
+        pytest.param([0.0, 0.0, 1.0], 2**35, id="squarings"),
+        # T_1^(2^40) in one pass over ten million points.
+        pytest.param([0.0, 1.0], 2**40, id="one-pass"),
+    ],
+)
+def test_keyboard_interrupt_abandons_a_long_power(coef, n):
     # The power takes several seconds; SIGINT arrives during it, the hook the
     # module installs raises KeyboardInterrupt between two stages, and the
     # series is left as it was.
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_POWER], stdout=subprocess.PIPE, text=True)
+    child = subprocess.Popen(
+        [sys.executable, "-c", INTERRUPTED_POWER, repr(coef), str(n)], stdout=subprocess.PIPE, text=True
+    )
     try:
         assert child.stdout.readline() == "started\n"
         subprocess.run([sys.executable, "-c", "import time; time.sleep(0.3)"], check=True)
@@ -197,7 +274,7 @@ def test_keyboard_interrupt_abandons_a_long_power():
         out, _ = child.communicate(timeout=120)
     finally:
         child.kill()
-    assert out == "interrupted [0.0, 1.0]\n"
+    assert out == "interrupted True\n"
 
 
 class TestSmallExponents:

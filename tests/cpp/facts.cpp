@@ -121,24 +121,33 @@ int main() {
     }
 
     // A hook that throws abandons a long power between its stages and leaves
-    // the series as it was; without the hook the same power completes.
+    // the series as it was; without the hook the same power completes. T_2
+    // is raised by squarings, T_1 in one pass (values, then transform).
     {
         static int calls = 0;
-        serix::set_interrupt_check([] {
-            if (++calls == 3)
-                throw std::runtime_error("interrupted");
-        });
-        const F x(-1.0, 1.0, vec({0, 1}));
-        bool thrown = false;
-        try {
-            (void)x.pow(std::uint64_t(1) << 24);
-        } catch (const std::runtime_error &) {
-            thrown = true;
-        }
-        serix::set_interrupt_check(nullptr);
-        check(thrown && calls == 3, "the hook's exception leaves pow", calls, 3);
-        check(x.coef == vec({0, 1}), "the series is unchanged", x.coef[1], 1.0);
-        check(x.pow(std::uint64_t(1) << 24).coef.size() > 1000, "pow completes without the hook", 0, 0);
+        static int throwing_call = 0;
+        const auto abandoned = [](const F &x, std::uint64_t n, int at) {
+            calls = 0;
+            throwing_call = at;
+            serix::set_interrupt_check([] {
+                if (++calls == throwing_call)
+                    throw std::runtime_error("interrupted");
+            });
+            bool thrown = false;
+            try {
+                (void)x.pow(n);
+            } catch (const std::runtime_error &) {
+                thrown = true;
+            }
+            serix::set_interrupt_check(nullptr);
+            return thrown && calls == at;
+        };
+        const F t2(-1.0, 1.0, vec({0, 0, 1})), t1(-1.0, 1.0, vec({0, 1}));
+        check(abandoned(t2, std::uint64_t(1) << 23, 3), "the hook's exception leaves pow by squarings", calls, 3);
+        check(t2.coef == vec({0, 0, 1}), "the series is unchanged", t2.coef[2], 1.0);
+        check(t2.pow(std::uint64_t(1) << 23).coef.size() > 1000, "pow completes without the hook", 0, 0);
+        check(abandoned(t1, std::uint64_t(1) << 24, 2), "the hook's exception leaves pow in one pass", calls, 2);
+        check(t1.coef == vec({0, 1}), "the series is unchanged", t1.coef[1], 1.0);
     }
 
     if (failures == 0)

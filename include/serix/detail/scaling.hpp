@@ -26,17 +26,22 @@ inline int rescaling_exponent(int e, int safe) {
     return std::abs(e) <= safe ? 0 : e;
 }
 
-/// c times 2^e, entry by entry (both parts of a complex entry), by ldexp.
+/// x times 2^e (both parts of a complex x), by ldexp.
+template <class T>
+T number_times_power_of_two(T x, int e) {
+    if constexpr (is_complex_v<T>)
+        return T(std::ldexp(x.real(), e), std::ldexp(x.imag(), e));
+    else
+        return std::ldexp(x, e);
+}
+
+/// c times 2^e, entry by entry.
 template <class T>
 Vector<T> times_power_of_two(Vector<T> c, int e) {
     if (e == 0)
         return c;
-    for (Eigen::Index k = 0; k < c.size(); ++k) {
-        if constexpr (is_complex_v<T>)
-            c[k] = T(std::ldexp(c[k].real(), e), std::ldexp(c[k].imag(), e));
-        else
-            c[k] = std::ldexp(c[k], e);
-    }
+    for (Eigen::Index k = 0; k < c.size(); ++k)
+        c[k] = number_times_power_of_two(c[k], e);
     return c;
 }
 

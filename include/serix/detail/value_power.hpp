@@ -6,22 +6,31 @@
 
 #include "value_product.hpp"
 
+#include <functional>
+
 namespace serix::detail {
 
-/// v^k for k >= 1 by squarings from the lowest bit up.
-template <class T, class I>
-T power_of_value(T v, I k) {
-    T result = v;
+/// v^k for k >= 1 by binary powering from the lowest bit up, with the
+/// product given (plain, or one that keeps an exponent apart).
+template <class V, class I, class Multiply>
+V power_by_squaring(V v, I k, Multiply multiply) {
+    V result = v;
     bool started = false;
-    for (T square = v;; square = square * square) {
+    for (V square = v;; square = multiply(square, square)) {
         if (k & 1) {
-            result = started ? result * square : square;
+            result = started ? multiply(result, square) : square;
             started = true;
         }
         k >>= 1;
         if (k == 0)
             return result;
     }
+}
+
+/// v^k for k >= 1 in plain products.
+template <class T, class I>
+T power_of_value(T v, I k) {
+    return power_by_squaring(v, k, std::multiplies<T>());
 }
 
 /// c^k (k >= 2, n >= 2 finite coefficients) in one pass: the power has degree
@@ -46,9 +55,15 @@ Vector<T> value_power(const Vector<T> &c, I k, double tol) {
 /// squaring with trimmed products (in value space where large) is used: its
 /// trimming keeps a short result short (x^k needs about 8 sqrt(k)
 /// coefficients, not k), while a pass costs the full degree however much of
-/// it is negligible. With k <= 64 the values of c 2^-e (at most n <= 2^18 / k
-/// in magnitude, and at least about 1/8 at their largest, since
-/// |c_j| <= 2 max |f|) keep their k-th powers between 2^-192 and 2^768.
+/// it is negligible (a two-coefficient series has a pass of its own at a
+/// length bounded by that decay, linear_power.hpp). Beyond two coefficients
+/// the values come from a transform whose rounding, a few eps of the largest
+/// value, becomes k eps in the power at every point: spread over all
+/// coefficients, it would lie above the trimming level of a long power, whose
+/// largest coefficient is far below its largest value (about k^-1/2 of it for x^k).
+/// With k <= 64 the values of c 2^-e (at most n <= 2^18 / k in magnitude,
+/// and at least about 1/8 at their largest, since |c_j| <= 2 max |f|) keep
+/// their k-th powers between 2^-192 and 2^768.
 inline constexpr Eigen::Index max_value_power_degree = Eigen::Index(1) << 18;
 inline constexpr int max_value_power_exponent = 64;
 

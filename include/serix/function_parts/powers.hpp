@@ -1,11 +1,12 @@
 // Integer powers: in value space in one pass where that is cheaper
-// (detail/value_power.hpp), otherwise by exponentiation by squaring on the
+// (detail/value_power.hpp, and detail/linear_power.hpp for large powers of a
+// two-coefficient series), otherwise by exponentiation by squaring on the
 // coefficient vectors, every product trimmed at the relative tolerance.
 // A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "arithmetic.hpp"
-#include "../detail/value_power.hpp"
+#include "../detail/linear_power.hpp"
 
 #include <vector>
 
@@ -19,6 +20,13 @@ Function<T, X, I> Function<T, X, I>::pow(I n) const {
         return *this;
     if (detail::prefer_value_power<T>(coef.size(), n) && detail::all_finite(coef))
         return {start, end, detail::value_power(coef, n, relative_tolerance)};
+    // A large power of a + b T_1 is short however large n is; one pass at a
+    // length bounded by its decay replaces the squarings.
+    if (coef.size() == 2 && n > static_cast<I>(detail::max_value_power_exponent) && detail::all_finite(coef)) {
+        const detail::linear_power_operand<T> operand(coef);
+        if (const Eigen::Index N = detail::linear_power_points(operand, n, relative_tolerance); N > 0)
+            return {start, end, detail::linear_power(operand, n, N, relative_tolerance)};
+    }
     // squares[k] = f^(2^k), each trimmed. A pending interrupt is taken
     // between products.
     const int d = detail::highest_bit(n);
