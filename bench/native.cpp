@@ -25,6 +25,13 @@ __attribute__((visibility("default"))) double serix_forward_fft(const double *x,
     return serix::detail::forward_fft(source)[L > 1 ? 1 : 0].real();
 }
 
+/// The coefficients of the interpolant of the n values v at the Chebyshev
+/// points of the second kind, as sampling computes them, written to out.
+__attribute__((visibility("default"))) void serix_chebyshev_coefficients(const double *v, long n, double *out) {
+    const serix::Vector<double> values = Eigen::Map<const serix::Vector<double>>(v, n);
+    Eigen::Map<serix::Vector<double>>(out, n) = serix::detail::chebyshev_coefficients(values);
+}
+
 /// The evaluation kernel alone, out[i] = f(x[i]) for the real series c
 /// (length n) on [start, end], on buffers that the caller owns.
 __attribute__((visibility("default"))) void serix_clenshaw(const double *c, long n, double start, double end,

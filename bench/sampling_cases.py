@@ -1,10 +1,11 @@
 """Benchmark cases of construction by sampling, and of the sampling
-transform alone against numpy.fft."""
+transform alone against numpy.fft and scipy.fft.dct."""
 
 import statistics
 
 import numpy as np
 import numpy.polynomial.chebyshev as cheb
+import scipy.fft
 
 import serix
 
@@ -120,3 +121,37 @@ def bench_transform(report, native, budget):
             )
         )
     print("  transform done", flush=True)
+
+
+def bench_cosine_transform(report, native, budget):
+    """Values to coefficients at every length the automatic order uses (n =
+    2^p samples, N = n - 1), against scipy.fft.dct(v, type=1) on the same n
+    values with its default workers=1: the same sums up to the factor 1/N and
+    the halved end coefficients, which the comparison applies to scipy's."""
+    rng = np.random.default_rng(3)
+    for p in range(4, 14):
+        n = 2**p
+        v = rng.standard_normal(n)
+        out = np.empty(n)
+        address, destination = v.ctypes.data, out.ctypes.data
+        s, sp, ratio = compare(
+            lambda: native.serix_chebyshev_coefficients(address, n, destination),
+            lambda: scipy.fft.dct(v, type=1),
+            budget,
+        )
+        expected = scipy.fft.dct(v, type=1) / (n - 1)
+        expected[[0, -1]] *= 0.5
+        report.rows.append(
+            Row(
+                "transform",
+                "values to coefficients vs scipy.fft.dct(type=1)",
+                f"n={n}",
+                n,
+                s,
+                sp,
+                ratio,
+                f"diff {agreement(out, expected)}",
+                "values to coefficients vs scipy.fft.dct",
+            )
+        )
+    print("  cosine transform done", flush=True)
