@@ -28,7 +28,7 @@ from pathlib import Path
 # The harness and the cases by topic; they load NumPy, so they come after the settings above.
 from harness import HERE, Report, build_native
 from evaluation_cases import bench_evaluation, bench_instruction_sets, time_evaluation
-from sampling_cases import bench_cosine_transform, bench_sampling, bench_transform
+from sampling_cases import bench_sampling, bench_transform
 from coefficient_cases import bench_coefficient_operations, bench_inverse, bench_products
 from roots_cases import bench_roots
 from results import plot, write_results
@@ -68,7 +68,6 @@ def main():
         if native is not None:
             print("transform", flush=True)
             bench_transform(report, native, budget)
-            bench_cosine_transform(report, native, budget)
         else:
             print(f"transform skipped: {native_note}", flush=True)
         print("coefficient operations", flush=True)

@@ -1,10 +1,11 @@
-// The forward discrete Fourier transform used by sampling: the full spectrum
-// F_k = sum_m V_m exp(-2 pi i k m / L) of a real or complex vector of any
-// length. A mixed-radix transform (radices 4, 2, 3 and any odd prime, the
-// odd ones by the symmetric real-factor butterfly), with Bluestein's
-// chirp convolution for lengths whose large prime factors would make the
-// butterflies quadratic, and half-length packing of real input. The tables
-// that depend only on the length are built once per process per length.
+// The discrete Fourier transform used by sampling: the full spectrum
+// F_k = sum_m z_m exp(-2 pi i k m / n) of a complex vector of any length.
+// A mixed-radix transform (radices 4, 2, 3 and any odd prime, the
+// odd ones by the symmetric real-factor butterfly), with Bluestein's chirp
+// convolution for lengths whose large prime factors would make the
+// butterflies quadratic. The tables that depend only on the length are built
+// once per process per length, and the buffers a transform works in are kept
+// per thread from one call to the next.
 // A part of <serix/function>: include that header, not this one.
 #pragma once
 
@@ -88,6 +89,41 @@ std::shared_ptr<const Plan> cached_plan(Eigen::Index n) {
         entries += kept->second->size();
     return kept->second;
 }
+
+/// exp(-2 pi i r / n) for r < n, kept per length.
+struct unit_root_table {
+    explicit unit_root_table(Eigen::Index n) : root(unit_roots(n, n)) {}
+    std::size_t size() const { return root.size(); }
+    std::vector<fft_complex> root;
+};
+
+/// The buffers a transform works in, one per role (roles are in use at the
+/// same time), kept per thread from call to call: a buffer of 128 KB or more
+/// would otherwise be mapped afresh, its pages zeroed, on every call. A
+/// request above scratch_budget entries gets a buffer of its own for the
+/// call, so that one huge transform does not stay resident.
+enum class scratch_role { packed, spectrum, even_parts, work, chirp_signal, chirp_spectrum, count };
+inline constexpr std::size_t scratch_budget = std::size_t(1) << 20;
+
+class scratch {
+public:
+    scratch(scratch_role role, Eigen::Index size) {
+        const auto entries = static_cast<std::size_t>(size);
+        thread_local std::vector<fft_complex> kept[static_cast<int>(scratch_role::count)];
+        std::vector<fft_complex> &buffer = entries <= scratch_budget ? kept[static_cast<int>(role)] : own_;
+        if (buffer.size() < entries)
+            buffer.resize(entries);
+        data_ = buffer.data();
+    }
+    scratch(const scratch &) = delete;
+    scratch &operator=(const scratch &) = delete;
+
+    fft_complex *data() const { return data_; }
+
+private:
+    std::vector<fft_complex> own_;
+    fft_complex *data_;
+};
 
 /// Mixed-radix transform of one length n (Stockham, decimation in frequency).
 /// A stage of radix p after l1 points of the output index are settled has
@@ -294,14 +330,17 @@ public:
     std::size_t size() const { return chirp_.size() + filter_.size(); }
 
     void operator()(const fft_complex *x, fft_complex *out) const {
-        std::vector<fft_complex> signal(M_, 0.0), spectrum(M_), work(M_);
+        const scratch signal_buffer(scratch_role::chirp_signal, M_), spectrum_buffer(scratch_role::chirp_spectrum, M_),
+            work(scratch_role::work, M_);
+        fft_complex *signal = signal_buffer.data(), *spectrum = spectrum_buffer.data();
         for (Eigen::Index j = 0; j < n_; ++j)
             signal[j] = mul(x[j], chirp_[j]);
-        (*transform_)(signal.data(), spectrum.data(), work.data());
+        std::fill(signal + n_, signal + M_, fft_complex(0.0));
+        (*transform_)(signal, spectrum, work.data());
         // The inverse transform as conj(fwd(conj(.))).
         for (Eigen::Index j = 0; j < M_; ++j)
             signal[j] = std::conj(mul(spectrum[j], filter_[j]));
-        (*transform_)(signal.data(), spectrum.data(), work.data());
+        (*transform_)(signal, spectrum, work.data());
         for (Eigen::Index k = 0; k < n_; ++k)
             out[k] = mul(chirp_[k], std::conj(spectrum[k]));
     }
@@ -313,11 +352,15 @@ private:
 };
 
 /// Bluestein pays three power-of-two transforms of length M and the chirp.
-inline bool prefer_bluestein(Eigen::Index n) {
+inline double bluestein_cost(Eigen::Index n) {
     const Eigen::Index M = bluestein_length(n);
-    return mixed_radix_fft::cost(n) >
-           3.0 * mixed_radix_fft::cost(M) + 12.0 * static_cast<double>(M) + 20.0 * static_cast<double>(n);
+    return 3.0 * mixed_radix_fft::cost(M) + 12.0 * static_cast<double>(M) + 20.0 * static_cast<double>(n);
 }
+
+inline bool prefer_bluestein(Eigen::Index n) { return mixed_radix_fft::cost(n) > bluestein_cost(n); }
+
+/// The relative cost of complex_fft at length n, in the units of mixed_radix_fft::cost.
+inline double complex_fft_cost(Eigen::Index n) { return std::min(mixed_radix_fft::cost(n), bluestein_cost(n)); }
 
 /// out = the transform of x, both of length n.
 inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) {
@@ -326,50 +369,9 @@ inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) 
     if (prefer_bluestein(n)) {
         (*cached_plan<bluestein_fft>(n))(x, out);
     } else {
-        std::vector<fft_complex> work(n);
+        const scratch work(scratch_role::work, n);
         (*cached_plan<mixed_radix_fft>(n))(x, out, work.data());
     }
-}
-
-/// exp(-2 pi i k / L) for k < L / 2: the turns that unpack a real transform of length L.
-struct packing_roots {
-    explicit packing_roots(Eigen::Index L) : root(unit_roots(L, L / 2)) {}
-    std::size_t size() const { return root.size(); }
-    std::vector<fft_complex> root;
-};
-
-/// Full spectrum (length L) of a real or complex source of length L. A real
-/// source of even length (every sampling transform) is transformed as
-/// N = L / 2 complex points z_m = x_{2m} + i x_{2m+1}: with Z = fft(z), the
-/// spectra of the even and odd samples are E_k = (Z_k + conj Z_{N-k}) / 2 and
-/// O_k = (Z_k - conj Z_{N-k}) / 2i, and X_k, X_{k+N} = E_k +- exp(-2 pi i k / L) O_k.
-template <class Source>
-Vector<fft_complex> forward_fft(const Source &source) {
-    const Eigen::Index L = source.size();
-    Vector<fft_complex> spectrum(L);
-    if constexpr (!is_complex_v<typename Source::Scalar>) {
-        if (L % 2 == 0 && L > 0) {
-            const Eigen::Index N = L / 2;
-            std::vector<fft_complex> z(N), Z(N);
-            for (Eigen::Index m = 0; m < N; ++m)
-                z[m] = fft_complex(source[2 * m], source[2 * m + 1]);
-            complex_fft(z.data(), N, Z.data());
-            const std::shared_ptr<const packing_roots> roots = cached_plan<packing_roots>(L);
-            const std::vector<fft_complex> &root = roots->root;
-            for (Eigen::Index k = 0; k < N; ++k) {
-                const fft_complex mirror = std::conj(Z[k == 0 ? 0 : N - k]);
-                const fft_complex even = 0.5 * (Z[k] + mirror);
-                const fft_complex odd = 0.5 * times_minus_i(Z[k] - mirror);
-                const fft_complex turned = mul(root[k], odd);
-                spectrum[k] = even + turned;
-                spectrum[k + N] = even - turned;
-            }
-            return spectrum;
-        }
-    }
-    const Vector<fft_complex> x = source.template cast<fft_complex>();
-    complex_fft(x.data(), L, spectrum.data());
-    return spectrum;
 }
 
 } // namespace serix::detail

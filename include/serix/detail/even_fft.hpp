@@ -1,0 +1,199 @@
+// The spectrum of an even sequence, z_(n-m) = z_m, at about half the cost of
+// a full transform, and with it the spectrum of the even extension of real
+// samples: the cosine transform between values at Chebyshev points and
+// coefficients.
+// A part of <serix/function>: include that header, not this one.
+#pragma once
+
+#include "fft.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace serix::detail {
+
+/// The smallest prime factor of n >= 2.
+inline Eigen::Index smallest_prime_factor(Eigen::Index n) {
+    for (Eigen::Index p = 2; p * p <= n; ++p)
+        if (n % p == 0)
+            return p;
+    return n;
+}
+
+/// Rader's algorithm for an even sequence of odd prime length n. With g a
+/// generator of the multiplicative group modulo n, k = g^i and m = g^-j turn
+/// sum_(m != 0) z_m w^(m k), w = exp(-2 pi i / n), into a cyclic convolution
+/// over the exponents. As g^P = -1 for P = (n - 1) / 2 and z is even,
+/// a_j = z_(g^-j) has period P and the convolution folds to length P with the
+/// real filter b_l = w^(g^l) + w^(-g^l) = 2 cos(2 pi g^l / n):
+/// Z_(g^i) = z_0 + sum_(j < P) a_j b_((i - j) mod P) for i < P, one of each
+/// pair of indices k, n - k, whose values are equal. The convolution is taken
+/// by transforms of length P; the filter's, divided by P, depends on n alone.
+class even_rader_fft {
+public:
+    explicit even_rader_fft(Eigen::Index n) : n_(n), P_((n - 1) / 2), power_(P_), filter_(P_) {
+        const Eigen::Index g = generator(n);
+        Eigen::Index power = 1;
+        for (Eigen::Index l = 0; l < P_; ++l) {
+            power_[l] = power;
+            power = power * g % n;
+        }
+        const std::vector<fft_complex> root = unit_roots(n, n);
+        std::vector<fft_complex> b(P_);
+        for (Eigen::Index l = 0; l < P_; ++l)
+            b[l] = (2.0 * root[power_[l]].real()) / static_cast<double>(P_);
+        complex_fft(b.data(), P_, filter_.data());
+    }
+
+    /// Entries of its tables.
+    std::size_t size() const { return power_.size() + filter_.size(); }
+
+    /// Relative cost in the units of mixed_radix_fft::cost: two transforms of
+    /// length P and the pointwise work around them.
+    static double cost(Eigen::Index n) { return 2.0 * complex_fft_cost((n - 1) / 2) + 12.0 * static_cast<double>(n); }
+
+    /// Z (length n) = the transform of the even z, with buffer (n - 1 entries) as scratch.
+    void operator()(const fft_complex *z, fft_complex *Z, fft_complex *buffer) const {
+        fft_complex *a = buffer, *A = buffer + P_;
+        // g^-j = g^(2P - j) = n - g^(P - j) for 0 < j < P, and z is even.
+        a[0] = z[1];
+        for (Eigen::Index j = 1; j < P_; ++j)
+            a[j] = z[power_[P_ - j]];
+        complex_fft(a, P_, A);
+        // The inverse transform as conj(fwd(conj(.))).
+        for (Eigen::Index l = 0; l < P_; ++l)
+            a[l] = std::conj(mul(A[l], filter_[l]));
+        complex_fft(a, P_, A);
+        fft_complex sum = z[0];
+        for (Eigen::Index m = 1; m < n_; ++m)
+            sum += z[m];
+        Z[0] = sum;
+        for (Eigen::Index i = 0; i < P_; ++i)
+            Z[power_[i]] = Z[n_ - power_[i]] = z[0] + std::conj(A[i]);
+    }
+
+private:
+    /// The smallest generator of the multiplicative group modulo the prime n:
+    /// g^((n - 1) / q) != 1 for every prime q dividing n - 1.
+    static Eigen::Index generator(Eigen::Index n) {
+        std::vector<Eigen::Index> primes;
+        for (Eigen::Index rest = n - 1; rest > 1;) {
+            const Eigen::Index q = smallest_prime_factor(rest);
+            primes.push_back(q);
+            while (rest % q == 0)
+                rest /= q;
+        }
+        const auto power = [n](Eigen::Index base, Eigen::Index exponent) {
+            Eigen::Index result = 1;
+            for (; exponent > 0; exponent >>= 1, base = base * base % n)
+                if (exponent & 1)
+                    result = result * base % n;
+            return result;
+        };
+        for (Eigen::Index g = 2;; ++g)
+            if (std::all_of(primes.begin(), primes.end(), [&](Eigen::Index q) { return power(g, (n - 1) / q) != 1; }))
+                return g;
+    }
+
+    Eigen::Index n_, P_;
+    std::vector<Eigen::Index> power_; // g^l mod n, l < P
+    std::vector<fft_complex> filter_; // the transform of b / P
+};
+
+/// Z (length n) = the transform of the even z of odd length n, with buffer
+/// (2n entries) as scratch. Decimation in time by the smallest prime factor
+/// p of n, M = n / p: the subsequences s_r(m) = z_(p m + r) have transforms
+/// S_r of length M, and as z is even, s_0 is even and s_(p-r)(m) =
+/// s_r(-m - 1), so S_(p-r)(k) = exp(2 pi i k / M) S_r(-k). With
+/// w = exp(-2 pi i / n),
+///   Z_k = S_0(k) + sum_(r = 1 .. (p-1)/2) (w^(r k) S_r(k) + w^(-r k) S_r(-k))
+/// (arguments of S modulo M): one even transform of length M and (p - 1) / 2
+/// full ones instead of p, and Z_(n-k) = Z_k. A prime length goes to Rader's
+/// algorithm where that is cheaper.
+inline void even_fft(const fft_complex *z, Eigen::Index n, fft_complex *Z, fft_complex *buffer) {
+    const Eigen::Index p = n == 1 ? 1 : smallest_prime_factor(n);
+    if (p == n) {
+        if (n > 2 && even_rader_fft::cost(n) < complex_fft_cost(n))
+            (*cached_plan<even_rader_fft>(n))(z, Z, buffer);
+        else
+            complex_fft(z, n, Z);
+        return;
+    }
+    const Eigen::Index M = n / p, h = p / 2;
+    fft_complex *part = buffer, *S = buffer + M, *rest = S + (h + 1) * M; // (h + 2) M <= n, rest 2M
+    for (Eigen::Index m = 0; m < M; ++m)
+        part[m] = z[p * m];
+    even_fft(part, M, S, rest);
+    for (Eigen::Index r = 1; r <= h; ++r) {
+        for (Eigen::Index m = 0; m < M; ++m)
+            part[m] = z[p * m + r];
+        complex_fft(part, M, S + r * M);
+    }
+    const std::shared_ptr<const unit_root_table> roots = cached_plan<unit_root_table>(n);
+    const std::vector<fft_complex> &root = roots->root;
+    // With w^(r k) = c - i s: w^(r k) u + w^(-r k) v = c (u + v) - i s (u - v),
+    // real factors only.
+    for (Eigen::Index k = 0; 2 * k < n; ++k) {
+        const Eigen::Index plus = k % M, minus = plus == 0 ? 0 : M - plus;
+        fft_complex cosines = 0.0, sines = 0.0;
+        Eigen::Index turn = 0; // r k mod n
+        for (Eigen::Index r = 1; r <= h; ++r) {
+            turn += k;
+            if (turn >= n)
+                turn -= n;
+            const fft_complex u = S[r * M + plus], v = S[r * M + minus];
+            cosines += root[turn].real() * (u + v);
+            sines -= root[turn].imag() * (u - v);
+        }
+        Z[k] = S[plus] + (cosines + times_minus_i(sines));
+        if (k > 0)
+            Z[n - k] = Z[k];
+    }
+}
+
+/// X_k = sum_(m < 2N) x_m exp(-i pi k m / N), k = 0 .. N, of the even
+/// extension x_(2N - m) = x_m of the real x_0 .. x_N (N >= 1): the spectrum
+/// of a real even sequence, real itself.
+inline void even_extension_spectrum(const double *x, Eigen::Index N, double *X) {
+    const auto sample = [x, N](Eigen::Index m) { return x[m <= N ? m : 2 * N - m]; };
+    const scratch packed(scratch_role::packed, N), spectrum(scratch_role::spectrum, N);
+    fft_complex *z = packed.data(), *Z = spectrum.data();
+    if (N % 2 == 1) {
+        // Good's mapping, 2N = 2 N with N odd: the index m = (N p + 2 q) mod 2N
+        // (p < 2, q < N) and k taken modulo 2 and modulo N give
+        // exp(-2 pi i k m / 2N) = (-1)^(p k) exp(-2 pi i (k mod N) q / N), two
+        // transforms of length N and one of length 2 with no turns between.
+        // Both rows a_q = x_(2q), b_q = x_(N + 2q) (indices mod 2N) are real
+        // and even in q, as x is, so their transforms A and B are real and one
+        // even transform of a + i b yields both: X_k = A_(k mod N) + (-1)^k B_(k mod N).
+        for (Eigen::Index q = 0; q < N; ++q)
+            z[q] = fft_complex(sample(2 * q), sample((N + 2 * q) % (2 * N)));
+        const scratch parts(scratch_role::even_parts, 2 * N);
+        even_fft(z, N, Z, parts.data());
+        for (Eigen::Index k = 0; k < N; ++k)
+            X[k] = k % 2 == 0 ? Z[k].real() + Z[k].imag() : Z[k].real() - Z[k].imag();
+        X[N] = Z[0].real() - Z[0].imag();
+        return;
+    }
+    // Even N: the real sequence as N complex points z_m = x_(2m) + i x_(2m+1).
+    // With Z = fft(z), the spectra of the even and odd samples are
+    // E_k = (Z_k + conj Z_(N-k)) / 2 and O_k = (Z_k - conj Z_(N-k)) / 2i, and
+    // X_k = E_k + exp(-i pi k / N) O_k, X_N = E_0 - O_0.
+    for (Eigen::Index m = 0; m < N; ++m)
+        z[m] = fft_complex(sample(2 * m), sample(2 * m + 1));
+    complex_fft(z, N, Z);
+    const std::shared_ptr<const unit_root_table> roots = cached_plan<unit_root_table>(2 * N);
+    const std::vector<fft_complex> &root = roots->root;
+    for (Eigen::Index k = 0; k < N; ++k) {
+        const fft_complex mirror = std::conj(Z[k == 0 ? 0 : N - k]);
+        const fft_complex even = 0.5 * (Z[k] + mirror);
+        const fft_complex odd = 0.5 * times_minus_i(Z[k] - mirror);
+        const fft_complex turned = mul(root[k], odd);
+        X[k] = (even + turned).real();
+        if (k == 0)
+            X[N] = (even - turned).real();
+    }
+}
+
+} // namespace serix::detail
