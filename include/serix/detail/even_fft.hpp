@@ -134,8 +134,8 @@ inline void even_fft(const fft_complex *z, Eigen::Index n, fft_complex *Z, fft_c
     const std::vector<fft_complex> &root = roots->root;
     // With w^(r k) = c - i s: w^(r k) u + w^(-r k) v = c (u + v) - i s (u - v),
     // real factors only.
-    for (Eigen::Index k = 0; 2 * k < n; ++k) {
-        const Eigen::Index plus = k % M, minus = plus == 0 ? 0 : M - plus;
+    for (Eigen::Index k = 0, plus = 0; 2 * k < n; ++k, plus = plus + 1 == M ? 0 : plus + 1) {
+        const Eigen::Index minus = plus == 0 ? 0 : M - plus; // k and -k modulo M
         fft_complex cosines = 0.0, sines = 0.0;
         Eigen::Index turn = 0; // r k mod n
         for (Eigen::Index r = 1; r <= h; ++r) {
@@ -146,9 +146,11 @@ inline void even_fft(const fft_complex *z, Eigen::Index n, fft_complex *Z, fft_c
             cosines += root[turn].real() * (u + v);
             sines -= root[turn].imag() * (u - v);
         }
-        Z[k] = S[plus] + (cosines + times_minus_i(sines));
+        const fft_complex turned = cosines + times_minus_i(sines);
+        const double re = S[plus].real() + turned.real(), im = S[plus].imag() + turned.imag();
+        Z[k] = fft_complex(re, im);
         if (k > 0)
-            Z[n - k] = Z[k];
+            Z[n - k] = fft_complex(re, im);
     }
 }
 
@@ -156,7 +158,6 @@ inline void even_fft(const fft_complex *z, Eigen::Index n, fft_complex *Z, fft_c
 /// extension x_(2N - m) = x_m of the real x_0 .. x_N (N >= 1): the spectrum
 /// of a real even sequence, real itself.
 inline void even_extension_spectrum(const double *x, Eigen::Index N, double *X) {
-    const auto sample = [x, N](Eigen::Index m) { return x[m <= N ? m : 2 * N - m]; };
     const scratch packed(scratch_role::packed, N), spectrum(scratch_role::spectrum, N);
     fft_complex *z = packed.data(), *Z = spectrum.data();
     if (N % 2 == 1) {
@@ -167,12 +168,17 @@ inline void even_extension_spectrum(const double *x, Eigen::Index N, double *X) 
         // Both rows a_q = x_(2q), b_q = x_(N + 2q) (indices mod 2N) are real
         // and even in q, as x is, so their transforms A and B are real and one
         // even transform of a + i b yields both: X_k = A_(k mod N) + (-1)^k B_(k mod N).
-        for (Eigen::Index q = 0; q < N; ++q)
-            z[q] = fft_complex(sample(2 * q), sample((N + 2 * q) % (2 * N)));
+        // For 2q < N the indices 2q and N + 2q are x_(2q) and x_(N - 2q), and
+        // z is even: z_(N - q) = z_q.
+        z[0] = fft_complex(x[0], x[N]);
+        for (Eigen::Index q = 1; 2 * q < N; ++q)
+            z[q] = z[N - q] = fft_complex(x[2 * q], x[N - 2 * q]);
         const scratch parts(scratch_role::even_parts, 2 * N);
         even_fft(z, N, Z, parts.data());
-        for (Eigen::Index k = 0; k < N; ++k)
-            X[k] = k % 2 == 0 ? Z[k].real() + Z[k].imag() : Z[k].real() - Z[k].imag();
+        for (Eigen::Index k = 0; k < N; k += 2)
+            X[k] = Z[k].real() + Z[k].imag();
+        for (Eigen::Index k = 1; k < N; k += 2)
+            X[k] = Z[k].real() - Z[k].imag();
         X[N] = Z[0].real() - Z[0].imag();
         return;
     }
@@ -180,6 +186,7 @@ inline void even_extension_spectrum(const double *x, Eigen::Index N, double *X) 
     // With Z = fft(z), the spectra of the even and odd samples are
     // E_k = (Z_k + conj Z_(N-k)) / 2 and O_k = (Z_k - conj Z_(N-k)) / 2i, and
     // X_k = E_k + exp(-i pi k / N) O_k, X_N = E_0 - O_0.
+    const auto sample = [x, N](Eigen::Index m) { return x[m <= N ? m : 2 * N - m]; };
     for (Eigen::Index m = 0; m < N; ++m)
         z[m] = fft_complex(sample(2 * m), sample(2 * m + 1));
     complex_fft(z, N, Z);

@@ -169,8 +169,16 @@ public:
                 radix2(ido, l1, in, next);
             else if (p == 3)
                 radix3(ido, l1, in, next);
+            else if (p == 5)
+                odd_radix<5>(p, ido, l1, in, next);
+            else if (p == 7)
+                odd_radix<7>(p, ido, l1, in, next);
+            else if (p == 11)
+                odd_radix<11>(p, ido, l1, in, next);
+            else if (p == 13)
+                odd_radix<13>(p, ido, l1, in, next);
             else
-                odd_radix(p, ido, l1, in, next);
+                odd_radix<0>(p, ido, l1, in, next);
             in = next;
             next = next == out ? work : out;
             l1 *= p;
@@ -250,9 +258,12 @@ private:
     /// Odd radix p, pairing inputs j and p - j: with a_j = x_j + x_{p-j} and
     /// d_j = x_j - x_{p-j},  y_q, y_{p-q} = x_0 + sum_j a_j cos(2 pi j q / p)
     /// -+ i sum_j d_j sin(2 pi j q / p),  j, q = 1 .. (p - 1) / 2: real
-    /// factors only, a quarter of the products of the plain sum.
-    void odd_radix(Eigen::Index p, Eigen::Index ido, Eigen::Index l1, const fft_complex *cc, fft_complex *ch) const {
-        const Eigen::Index h = p / 2;
+    /// factors only, a quarter of the products of the plain sum. Fixed, when
+    /// not 0, is p known at compile time, so that the short loops unroll.
+    template <Eigen::Index Fixed>
+    void odd_radix(Eigen::Index radix, Eigen::Index ido, Eigen::Index l1, const fft_complex *cc,
+                   fft_complex *ch) const {
+        const Eigen::Index p = Fixed != 0 ? Fixed : radix, h = p / 2;
         std::vector<double> cosine(p), sine(p); // of 2 pi r / p
         for (Eigen::Index r = 0; r < p; ++r) {
             cosine[r] = twiddle_[r * (n_ / p)].real();
@@ -273,9 +284,7 @@ private:
                     fft_complex c = x[i], s = 0.0;
                     Eigen::Index r = 0; // j q mod p
                     for (Eigen::Index j = 0; j < h; ++j) {
-                        r += q;
-                        if (r >= p)
-                            r -= p;
+                        r = r >= p - q ? r + q - p : r + q; // a select, not a branch taken at random
                         c += cosine[r] * a[j];
                         s += sine[r] * d[j];
                     }
