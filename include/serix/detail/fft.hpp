@@ -145,10 +145,18 @@ public:
         }
         if (rest > 1)
             radices_.push_back(rest);
+        for (const Eigen::Index p : radices_)
+            if (p > 3 && real_factors_.count(p) == 0)
+                real_factors_.emplace(p, butterfly_factors(p));
     }
 
-    /// Entries of its table.
-    std::size_t size() const { return twiddle_.size(); }
+    /// Entries of its tables.
+    std::size_t size() const {
+        std::size_t entries = twiddle_.size();
+        for (const auto &factors : real_factors_)
+            entries += factors.second.size() / 2;
+        return entries;
+    }
 
     /// out = the transform of x (both of length n), with work (length n) as
     /// scratch: the stages alternate between out and work, starting with the
@@ -264,11 +272,7 @@ private:
     void odd_radix(Eigen::Index radix, Eigen::Index ido, Eigen::Index l1, const fft_complex *cc,
                    fft_complex *ch) const {
         const Eigen::Index p = Fixed != 0 ? Fixed : radix, h = p / 2;
-        std::vector<double> cosine(p), sine(p); // of 2 pi r / p
-        for (Eigen::Index r = 0; r < p; ++r) {
-            cosine[r] = twiddle_[r * (n_ / p)].real();
-            sine[r] = -twiddle_[r * (n_ / p)].imag();
-        }
+        const double *const factors = real_factors_.at(p).data();
         std::vector<fft_complex> a(h), d(h);
         for (Eigen::Index k = 0; k < l1; ++k) {
             const fft_complex *x = cc + p * ido * k;
@@ -282,11 +286,10 @@ private:
                 ch[i + ido * k] = y0;
                 for (Eigen::Index q = 1; q <= h; ++q) {
                     fft_complex c = x[i], s = 0.0;
-                    Eigen::Index r = 0; // j q mod p
+                    const double *factor = factors + 2 * h * (q - 1);
                     for (Eigen::Index j = 0; j < h; ++j) {
-                        r = r >= p - q ? r + q - p : r + q; // a select, not a branch taken at random
-                        c += cosine[r] * a[j];
-                        s += sine[r] * d[j];
+                        c += factor[2 * j] * a[j];
+                        s += factor[2 * j + 1] * d[j];
                     }
                     ch[i + ido * (k + q * l1)] = turn(c + times_minus_i(s), i * q * l1);
                     ch[i + ido * (k + (p - q) * l1)] = turn(c - times_minus_i(s), i * (p - q) * l1);
@@ -295,9 +298,26 @@ private:
         }
     }
 
+    /// cos(2 pi j q / p) and sin(2 pi j q / p) for q, j = 1 .. (p - 1) / 2, in
+    /// the order the butterfly reads them (q, then j, cosine before sine), so
+    /// that its inner loop streams them instead of stepping j q modulo p.
+    std::vector<double> butterfly_factors(Eigen::Index p) const {
+        const Eigen::Index h = p / 2;
+        std::vector<double> factors;
+        factors.reserve(static_cast<std::size_t>(2 * h * h));
+        for (Eigen::Index q = 1; q <= h; ++q)
+            for (Eigen::Index j = 1; j <= h; ++j) {
+                const fft_complex root = twiddle_[(j * q % p) * (n_ / p)];
+                factors.push_back(root.real());
+                factors.push_back(-root.imag());
+            }
+        return factors;
+    }
+
     Eigen::Index n_;
     std::vector<fft_complex> twiddle_; // exp(-2 pi i r / n)
     std::vector<Eigen::Index> radices_;
+    std::map<Eigen::Index, std::vector<double>> real_factors_; // of each odd radix above 3
 };
 
 /// Smallest power of two holding the linear convolution of two length-n sequences.
