@@ -100,10 +100,11 @@ struct unit_root_table {
 /// The buffers a transform works in, one per role (roles are in use at the
 /// same time), kept per thread from call to call: a buffer of 128 KB or more
 /// would otherwise be mapped afresh, its pages zeroed, on every call. A
-/// request above scratch_budget entries gets a buffer of its own for the
-/// call, so that one huge transform does not stay resident.
+/// request above scratch_budget entries (1 MB) gets a buffer of its own for
+/// the call, so that one huge transform does not stay resident: a thread
+/// keeps at most a few megabytes.
 enum class scratch_role { packed, spectrum, even_parts, work, chirp_signal, chirp_spectrum, count };
-inline constexpr std::size_t scratch_budget = std::size_t(1) << 20;
+inline constexpr std::size_t scratch_budget = std::size_t(1) << 16;
 
 class scratch {
 public:
