@@ -18,8 +18,11 @@ from conftest import EPS
 # samples are packed into N complex points; at an odd N they form one even
 # sequence of N complex points, transformed by decimation in time by its
 # smallest prime factor, or at a prime N by Rader's algorithm folded to half
-# length (or directly, where that is cheaper). The ids name the route; a
-# complex series takes it twice, for its real and imaginary parts.
+# length (or directly, where that is cheaper). The complex transforms inside
+# take a prime length by Rader's or Bluestein's algorithm, whichever is
+# cheaper (Rader's at 89, 509, 1021 and 8191, Bluestein's at 1019 and at
+# 1018 = 2 x 509). The ids name the route; a complex series takes it twice, for its
+# real and imaginary parts.
 ORDERS = [
     pytest.param(1, id="order-1"),
     pytest.param(2, id="order-2"),
@@ -31,12 +34,14 @@ ORDERS = [
     pytest.param(2401, id="decimation-7^4"),
     pytest.param(105, id="decimation-3-5-7"),
     pytest.param(143, id="decimation-11-13"),
-    pytest.param(211, id="prime-211-rader"),
-    pytest.param(509, id="prime-509-rader"),
-    pytest.param(1019, id="prime-1019-rader-over-bluestein-509"),
-    pytest.param(2 * 509, id="packed-509-bluestein"),
-    pytest.param(1021, id="prime-1021-rader"),
-    pytest.param(3 * 1021, id="decimation-3-over-bluestein-1021"),
+    pytest.param(211, id="prime-211-folded-rader"),
+    pytest.param(509, id="prime-509-folded-rader"),
+    pytest.param(1019, id="prime-1019-folded-rader-over-rader-509"),
+    pytest.param(2039, id="prime-2039-folded-rader-over-bluestein-1019"),
+    pytest.param(2 * 509, id="packed-bluestein-1018"),
+    pytest.param(1021, id="prime-1021-folded-rader"),
+    pytest.param(3 * 1021, id="decimation-3-over-rader-1021"),
+    pytest.param(3 * 1019, id="decimation-3-over-bluestein-1019"),
     pytest.param(3 * 8191, id="decimation-3-over-rader-8191"),
 ]
 # The automatic order samples 2^p points: transform lengths 2 (2^p - 1), whose
@@ -136,12 +141,13 @@ ADVERSARIAL_SAMPLES = [
     [
         pytest.param(6, id="packed-6"),
         pytest.param(13, id="prime-13-direct"),
-        pytest.param(31, id="prime-31-rader"),
-        pytest.param(37, id="prime-37-rader"),
+        pytest.param(31, id="prime-31-folded-rader"),
+        pytest.param(37, id="prime-37-folded-rader"),
         pytest.param(45, id="decimation-3-3-5"),
         pytest.param(63, id="decimation-3-3-7"),
         pytest.param(77, id="decimation-7-11"),
-        pytest.param(127, id="prime-127-rader"),
+        pytest.param(127, id="prime-127-folded-rader"),
+        pytest.param(89 * 3, id="decimation-3-over-rader-89"),
     ],
 )
 def test_coefficients_agree_with_exact_sums(samples, N):

@@ -13,94 +13,6 @@
 
 namespace serix::detail {
 
-/// The smallest prime factor of n >= 2.
-inline Eigen::Index smallest_prime_factor(Eigen::Index n) {
-    for (Eigen::Index p = 2; p * p <= n; ++p)
-        if (n % p == 0)
-            return p;
-    return n;
-}
-
-/// Rader's algorithm for an even sequence of odd prime length n. With g a
-/// generator of the multiplicative group modulo n, k = g^i and m = g^-j turn
-/// sum_(m != 0) z_m w^(m k), w = exp(-2 pi i / n), into a cyclic convolution
-/// over the exponents. As g^P = -1 for P = (n - 1) / 2 and z is even,
-/// a_j = z_(g^-j) has period P and the convolution folds to length P with the
-/// real filter b_l = w^(g^l) + w^(-g^l) = 2 cos(2 pi g^l / n):
-/// Z_(g^i) = z_0 + sum_(j < P) a_j b_((i - j) mod P) for i < P, one of each
-/// pair of indices k, n - k, whose values are equal. The convolution is taken
-/// by transforms of length P; the filter's, divided by P, depends on n alone.
-class even_rader_fft {
-public:
-    explicit even_rader_fft(Eigen::Index n) : n_(n), P_((n - 1) / 2), power_(P_), filter_(P_) {
-        const Eigen::Index g = generator(n);
-        Eigen::Index power = 1;
-        for (Eigen::Index l = 0; l < P_; ++l) {
-            power_[l] = power;
-            power = power * g % n;
-        }
-        const std::vector<fft_complex> root = unit_roots(n, n);
-        std::vector<fft_complex> b(P_);
-        for (Eigen::Index l = 0; l < P_; ++l)
-            b[l] = (2.0 * root[power_[l]].real()) / static_cast<double>(P_);
-        complex_fft(b.data(), P_, filter_.data());
-    }
-
-    /// Entries of its tables.
-    std::size_t size() const { return power_.size() + filter_.size(); }
-
-    /// Relative cost in the units of mixed_radix_fft::cost: two transforms of
-    /// length P and the pointwise work around them.
-    static double cost(Eigen::Index n) { return 2.0 * complex_fft_cost((n - 1) / 2) + 12.0 * static_cast<double>(n); }
-
-    /// Z (length n) = the transform of the even z, with buffer (n - 1 entries) as scratch.
-    void operator()(const fft_complex *z, fft_complex *Z, fft_complex *buffer) const {
-        fft_complex *a = buffer, *A = buffer + P_;
-        // g^-j = g^(2P - j) = n - g^(P - j) for 0 < j < P, and z is even.
-        a[0] = z[1];
-        for (Eigen::Index j = 1; j < P_; ++j)
-            a[j] = z[power_[P_ - j]];
-        complex_fft(a, P_, A);
-        // The inverse transform as conj(fwd(conj(.))).
-        for (Eigen::Index l = 0; l < P_; ++l)
-            a[l] = std::conj(mul(A[l], filter_[l]));
-        complex_fft(a, P_, A);
-        fft_complex sum = z[0];
-        for (Eigen::Index m = 1; m < n_; ++m)
-            sum += z[m];
-        Z[0] = sum;
-        for (Eigen::Index i = 0; i < P_; ++i)
-            Z[power_[i]] = Z[n_ - power_[i]] = z[0] + std::conj(A[i]);
-    }
-
-private:
-    /// The smallest generator of the multiplicative group modulo the prime n:
-    /// g^((n - 1) / q) != 1 for every prime q dividing n - 1.
-    static Eigen::Index generator(Eigen::Index n) {
-        std::vector<Eigen::Index> primes;
-        for (Eigen::Index rest = n - 1; rest > 1;) {
-            const Eigen::Index q = smallest_prime_factor(rest);
-            primes.push_back(q);
-            while (rest % q == 0)
-                rest /= q;
-        }
-        const auto power = [n](Eigen::Index base, Eigen::Index exponent) {
-            Eigen::Index result = 1;
-            for (; exponent > 0; exponent >>= 1, base = base * base % n)
-                if (exponent & 1)
-                    result = result * base % n;
-            return result;
-        };
-        for (Eigen::Index g = 2;; ++g)
-            if (std::all_of(primes.begin(), primes.end(), [&](Eigen::Index q) { return power(g, (n - 1) / q) != 1; }))
-                return g;
-    }
-
-    Eigen::Index n_, P_;
-    std::vector<Eigen::Index> power_; // g^l mod n, l < P
-    std::vector<fft_complex> filter_; // the transform of b / P
-};
-
 /// Z (length n) = the transform of the even z of odd length n, with buffer
 /// (2n entries) as scratch. Decimation in time by the smallest prime factor
 /// p of n, M = n / p: the subsequences s_r(m) = z_(p m + r) have transforms
@@ -114,8 +26,8 @@ private:
 inline void even_fft(const fft_complex *z, Eigen::Index n, fft_complex *Z, fft_complex *buffer) {
     const Eigen::Index p = n == 1 ? 1 : smallest_prime_factor(n);
     if (p == n) {
-        if (n > 2 && even_rader_fft::cost(n) < complex_fft_cost(n))
-            (*cached_plan<even_rader_fft>(n))(z, Z, buffer);
+        if (n > 3 && rader_fft<true>::cost(n) < complex_fft_cost(n))
+            (*cached_plan<rader_fft<true>>(n))(z, Z, buffer);
         else
             complex_fft(z, n, Z);
         return;

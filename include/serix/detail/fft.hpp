@@ -3,7 +3,7 @@
 // A mixed-radix transform (radices 4, 2, 3 and any odd prime, the
 // odd ones by the symmetric real-factor butterfly), with Bluestein's chirp
 // convolution for lengths whose large prime factors would make the
-// butterflies quadratic. The tables that depend only on the length are built
+// butterflies quadratic and Rader's convolution for large primes. The tables that depend only on the length are built
 // once per process per length, and the buffers a transform works in are kept
 // per thread from one call to the next.
 // A part of <serix/function>: include that header, not this one.
@@ -103,7 +103,7 @@ struct unit_root_table {
 /// request above scratch_budget entries (1 MB) gets a buffer of its own for
 /// the call, so that one huge transform does not stay resident: a thread
 /// keeps at most a few megabytes.
-enum class scratch_role { packed, spectrum, even_parts, work, chirp_signal, chirp_spectrum, count };
+enum class scratch_role { packed, spectrum, even_parts, rader, work, chirp_signal, chirp_spectrum, count };
 inline constexpr std::size_t scratch_budget = std::size_t(1) << 16;
 
 class scratch {
@@ -387,20 +387,152 @@ inline double bluestein_cost(Eigen::Index n) {
     return 3.0 * mixed_radix_fft::cost(M) + 12.0 * static_cast<double>(M) + 20.0 * static_cast<double>(n);
 }
 
-inline bool prefer_bluestein(Eigen::Index n) { return mixed_radix_fft::cost(n) > bluestein_cost(n); }
+/// The smallest prime factor of n >= 2.
+inline Eigen::Index smallest_prime_factor(Eigen::Index n) {
+    for (Eigen::Index p = 2; p * p <= n; ++p)
+        if (n % p == 0)
+            return p;
+    return n;
+}
+
+inline double complex_fft_cost(Eigen::Index n);
+inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out);
+
+/// Rader's algorithm for a prime length n >= 5. With g a generator of the
+/// multiplicative group modulo n, k = g^i and m = g^-j turn
+/// sum_(m != 0) z_m w^(m k), w = exp(-2 pi i / n), into the cyclic
+/// convolution Z_(g^i) = z_0 + sum_(j < n-1) a_j b_(i-j) of a_j = z_(g^-j) and
+/// b_l = w^(g^l), taken by transforms of length n - 1 (composite, so cheap
+/// where n's own butterfly would be quadratic).
+/// Folded, for an even z (z_(n-m) = z_m): as g^P = -1 for P = (n - 1) / 2,
+/// a has period P and the convolution folds to length P with the real filter
+/// b_l + b_(l+P) = 2 cos(2 pi g^l / n), giving Z_k for one of each pair k,
+/// n - k, whose values are equal. The filter's transform, divided by the
+/// convolution length, depends on n alone.
+template <bool Folded>
+class rader_fft {
+public:
+    explicit rader_fft(Eigen::Index n) : n_(n), P_(Folded ? (n - 1) / 2 : n - 1), power_(P_), filter_(P_) {
+        const Eigen::Index g = generator(n);
+        Eigen::Index power = 1;
+        for (Eigen::Index l = 0; l < P_; ++l) {
+            power_[l] = power;
+            power = power * g % n;
+        }
+        const std::vector<fft_complex> root = unit_roots(n, n);
+        std::vector<fft_complex> b(P_);
+        for (Eigen::Index l = 0; l < P_; ++l) {
+            if constexpr (Folded)
+                b[l] = (2.0 * root[power_[l]].real()) / static_cast<double>(P_);
+            else
+                b[l] = root[power_[l]] / static_cast<double>(P_);
+        }
+        complex_fft(b.data(), P_, filter_.data());
+    }
+
+    /// Entries of its tables.
+    std::size_t size() const { return power_.size() + filter_.size(); }
+
+    /// Relative cost in the units of mixed_radix_fft::cost: two transforms of
+    /// the convolution's length and the pointwise work around them.
+    static double cost(Eigen::Index n) {
+        return 2.0 * complex_fft_cost(Folded ? (n - 1) / 2 : n - 1) + 12.0 * static_cast<double>(n);
+    }
+
+    /// Z (length n) = the transform of z, with buffer (2 P entries) as scratch.
+    void operator()(const fft_complex *z, fft_complex *Z, fft_complex *buffer) const {
+        fft_complex *a = buffer, *A = buffer + P_;
+        // g^-j = g^(n - 1 - j), which folded is n - g^(P - j) and z even.
+        a[0] = z[1];
+        for (Eigen::Index j = 1; j < P_; ++j)
+            a[j] = z[power_[P_ - j]];
+        complex_fft(a, P_, A);
+        // The inverse transform as conj(fwd(conj(.))).
+        for (Eigen::Index l = 0; l < P_; ++l)
+            a[l] = std::conj(mul(A[l], filter_[l]));
+        complex_fft(a, P_, A);
+        fft_complex sum = z[0];
+        for (Eigen::Index m = 1; m < n_; ++m)
+            sum += z[m];
+        Z[0] = sum;
+        for (Eigen::Index i = 0; i < P_; ++i) {
+            Z[power_[i]] = z[0] + std::conj(A[i]);
+            if constexpr (Folded)
+                Z[n_ - power_[i]] = Z[power_[i]];
+        }
+    }
+
+private:
+    /// The smallest generator of the multiplicative group modulo the prime n:
+    /// g^((n - 1) / q) != 1 for every prime q dividing n - 1.
+    static Eigen::Index generator(Eigen::Index n) {
+        std::vector<Eigen::Index> primes;
+        for (Eigen::Index rest = n - 1; rest > 1;) {
+            const Eigen::Index q = smallest_prime_factor(rest);
+            primes.push_back(q);
+            while (rest % q == 0)
+                rest /= q;
+        }
+        const auto power = [n](Eigen::Index base, Eigen::Index exponent) {
+            Eigen::Index result = 1;
+            for (; exponent > 0; exponent >>= 1, base = base * base % n)
+                if (exponent & 1)
+                    result = result * base % n;
+            return result;
+        };
+        for (Eigen::Index g = 2;; ++g)
+            if (std::all_of(primes.begin(), primes.end(), [&](Eigen::Index q) { return power(g, (n - 1) / q) != 1; }))
+                return g;
+    }
+
+    Eigen::Index n_, P_;
+    std::vector<Eigen::Index> power_; // g^l mod n, l < P
+    std::vector<fft_complex> filter_; // the transform of b divided by P
+};
+
+/// The ways complex_fft can take a length: the mixed-radix butterflies,
+/// Bluestein's chirp convolution, or at a prime length Rader's convolution.
+enum class fft_route { mixed_radix, bluestein, rader };
+
+struct routed_cost {
+    fft_route route;
+    double cost;
+};
+
+inline routed_cost cheapest_route(Eigen::Index n) {
+    routed_cost best{fft_route::mixed_radix, mixed_radix_fft::cost(n)};
+    const double chirp = bluestein_cost(n);
+    if (chirp < best.cost)
+        best = {fft_route::bluestein, chirp};
+    if (n > 3 && smallest_prime_factor(n) == n) {
+        const double rader = rader_fft<false>::cost(n);
+        if (rader < best.cost)
+            best = {fft_route::rader, rader};
+    }
+    return best;
+}
 
 /// The relative cost of complex_fft at length n, in the units of mixed_radix_fft::cost.
-inline double complex_fft_cost(Eigen::Index n) { return std::min(mixed_radix_fft::cost(n), bluestein_cost(n)); }
+inline double complex_fft_cost(Eigen::Index n) { return cheapest_route(n).cost; }
 
 /// out = the transform of x, both of length n.
 inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) {
     if (n == 0)
         return;
-    if (prefer_bluestein(n)) {
+    switch (cheapest_route(n).route) {
+    case fft_route::bluestein:
         (*cached_plan<bluestein_fft>(n))(x, out);
-    } else {
+        break;
+    case fft_route::rader: {
+        const scratch buffer(scratch_role::rader, 2 * (n - 1));
+        (*cached_plan<rader_fft<false>>(n))(x, out, buffer.data());
+        break;
+    }
+    case fft_route::mixed_radix: {
         const scratch work(scratch_role::work, n);
         (*cached_plan<mixed_radix_fft>(n))(x, out, work.data());
+        break;
+    }
     }
 }
 
