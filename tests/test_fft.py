@@ -27,14 +27,20 @@ ORDERS = [
     pytest.param(1, id="order-1"),
     pytest.param(2, id="order-2"),
     pytest.param(3, id="prime-3-direct"),
+    pytest.param(6, id="packed-6"),
     pytest.param(13, id="prime-13-direct"),
-    pytest.param(128, id="packed-radix-4-and-2"),
-    pytest.param(256, id="packed-radix-4"),
-    pytest.param(243, id="decimation-3^5"),
-    pytest.param(2401, id="decimation-7^4"),
+    pytest.param(31, id="prime-31-folded-rader"),
+    pytest.param(37, id="prime-37-folded-rader"),
+    pytest.param(45, id="decimation-3-3-5"),
+    pytest.param(77, id="decimation-7-11"),
     pytest.param(105, id="decimation-3-5-7"),
+    pytest.param(128, id="packed-radix-4-and-2"),
     pytest.param(143, id="decimation-11-13"),
     pytest.param(211, id="prime-211-folded-rader"),
+    pytest.param(243, id="decimation-3^5"),
+    pytest.param(3 * 89, id="decimation-3-over-rader-89"),
+    pytest.param(256, id="packed-radix-4"),
+    pytest.param(2401, id="decimation-7^4"),
     pytest.param(509, id="prime-509-folded-rader"),
     pytest.param(1019, id="prime-1019-folded-rader-over-rader-509"),
     pytest.param(2039, id="prime-2039-folded-rader-over-bluestein-1019"),
@@ -44,6 +50,8 @@ ORDERS = [
     pytest.param(3 * 1019, id="decimation-3-over-bluestein-1019"),
     pytest.param(3 * 8191, id="decimation-3-over-rader-8191"),
 ]
+# Those an exact O(N^2) sum affords: every route but Bluestein's.
+SMALL_ORDERS = [order for order in ORDERS if order.values[0] < 300]
 # The automatic order samples 2^p points: transform lengths 2 (2^p - 1), whose
 # odd parts 31, 127 and 8191 are prime.
 AUTOMATIC_ORDERS = [pytest.param(2**p - 1, id=f"order-{2**p - 1}") for p in range(4, 14)]
@@ -136,20 +144,7 @@ ADVERSARIAL_SAMPLES = [
 
 
 @pytest.mark.parametrize("samples", ADVERSARIAL_SAMPLES)
-@pytest.mark.parametrize(
-    "N",
-    [
-        pytest.param(6, id="packed-6"),
-        pytest.param(13, id="prime-13-direct"),
-        pytest.param(31, id="prime-31-folded-rader"),
-        pytest.param(37, id="prime-37-folded-rader"),
-        pytest.param(45, id="decimation-3-3-5"),
-        pytest.param(63, id="decimation-3-3-7"),
-        pytest.param(77, id="decimation-7-11"),
-        pytest.param(127, id="prime-127-folded-rader"),
-        pytest.param(89 * 3, id="decimation-3-over-rader-89"),
-    ],
-)
+@pytest.mark.parametrize("N", SMALL_ORDERS)
 def test_coefficients_agree_with_exact_sums(samples, N):
     v = samples(N)
     cls = ComplexFunction if np.iscomplexobj(v) else RealFunction
