@@ -146,8 +146,8 @@ def build_native(directory):
 
 def load_native(library):
     native = ctypes.CDLL(str(library))
-    native.serix_forward_fft.restype = ctypes.c_double
-    native.serix_forward_fft.argtypes = [ctypes.c_void_p, ctypes.c_long]
+    native.serix_chebyshev_coefficients.restype = None
+    native.serix_chebyshev_coefficients.argtypes = [ctypes.c_void_p, ctypes.c_long, ctypes.c_void_p]
     native.serix_clenshaw.restype = None
     native.serix_clenshaw.argtypes = [
         ctypes.c_void_p,

@@ -19,11 +19,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 extern "C" {
 
-/// The full spectrum of the real vector x (length L), as sampling computes
-/// it; returns one entry so that the work cannot be discarded.
-__attribute__((visibility("default"))) double serix_forward_fft(const double *x, long L) {
-    const Eigen::Map<const serix::Vector<double>> source(x, L);
-    return serix::detail::forward_fft(source)[L > 1 ? 1 : 0].real();
+/// The coefficients of the interpolant of the n values v at the Chebyshev
+/// points of the second kind, as sampling computes them, written to out.
+__attribute__((visibility("default"))) void serix_chebyshev_coefficients(const double *v, long n, double *out) {
+    const serix::Vector<double> values = Eigen::Map<const serix::Vector<double>>(v, n);
+    Eigen::Map<serix::Vector<double>>(out, n) = serix::detail::chebyshev_coefficients(values);
 }
 
 /// The evaluation kernel alone, out[i] = f(x[i]) for the real series c

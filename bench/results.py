@@ -46,7 +46,7 @@ SECTIONS = [
     ("evaluation", "Evaluation: f(x) against chebval on the mapped points (NumPy's mapping is not timed)"),
     ("instruction sets", "Evaluation per instruction set of the kernels (SERIX_ISA, one process each)"),
     ("sampling", "Construction by sampling, automatic order"),
-    ("transform", "The sampling transform alone, at the automatic lengths L = 2 (2^p - 1)"),
+    ("transform", "The sampling transform alone, at the automatic lengths L = 2 (2^p - 1), n = 2^p values"),
     ("coefficients", "Operations on coefficients (random coefficients, interval [0, 3])"),
     (
         "roots",
@@ -123,7 +123,13 @@ def targets(rows, kernel, isa_kernel, probe_share):
             "transform at every automatic length: worst numpy.fft.fft / serix",
             1.0,
             "x",
-            [r.ratio for r in select("transform")],
+            [r.ratio for r in select("transform", lambda r: "numpy.fft.fft" in r.operation)],
+        ),
+        (
+            "values to coefficients at every automatic length: worst scipy.fft.dct / serix",
+            1.0,
+            "x",
+            [r.ratio for r in select("transform", lambda r: "scipy.fft.dct" in r.operation)],
         ),
         (
             "sampling construction: worst NumPy FFT procedure / serix",
@@ -253,7 +259,9 @@ def write_results(report, path, elapsed, native_note):
             out += [
                 "",
                 "The library's transform is timed through `bench/native.cpp`, compiled with the module's "
-                "flags and called with ctypes in the same process.",
+                "flags and called with ctypes in the same process. In the rows against scipy.fft.dct the "
+                "numpy column is `scipy.fft.dct(v, type=1)` on the same n = N + 1 values, with its default "
+                "workers=1 (one thread, like the library).",
             ]
         if section == "roots" and "roots accuracy" in report.extra:
             out += ["", report.extra["roots accuracy"] + "."]

@@ -1,10 +1,11 @@
 """Benchmark cases of construction by sampling, and of the sampling
-transform alone against numpy.fft."""
+transform alone against numpy.fft and scipy.fft.dct."""
 
 import statistics
 
 import numpy as np
 import numpy.polynomial.chebyshev as cheb
+import scipy.fft
 
 import serix
 
@@ -96,13 +97,28 @@ def bench_sampling(report, quick, budget):
 
 
 def bench_transform(report, native, budget):
+    """The sampling transform, values to coefficients at every length the
+    automatic order uses (n = 2^p values, N = n - 1), against numpy.fft.fft
+    and numpy.fft.rfft of the even extension (length L = 2N, built before
+    timing) and against scipy.fft.dct(v, type=1) on the same n values with its
+    default workers=1: the same sums up to the factor 1/N and the halved end
+    coefficients, which the check of agreement applies to scipy's."""
     rng = np.random.default_rng(2)
     for p in range(4, 14):
-        L = 2 * (2**p - 1)
-        v = rng.standard_normal(L)
-        address = v.ctypes.data
-        ours, full, real = interleaved(
-            [lambda: native.serix_forward_fft(address, L), lambda: np.fft.fft(v), lambda: np.fft.rfft(v)], budget
+        n = 2**p
+        N = n - 1
+        v = rng.standard_normal(n)
+        extended = np.concatenate([v, v[N - 1 : 0 : -1]])
+        out = np.empty(n)
+        address, destination = v.ctypes.data, out.ctypes.data
+        ours, full, real, dct = interleaved(
+            [
+                lambda: native.serix_chebyshev_coefficients(address, n, destination),
+                lambda: np.fft.fft(extended),
+                lambda: np.fft.rfft(extended),
+                lambda: scipy.fft.dct(v, type=1),
+            ],
+            budget,
         )
         ratio = statistics.median(f / s for s, f in zip(ours, full))
         ratio_real = statistics.median(r / s for s, r in zip(ours, real))
@@ -110,13 +126,28 @@ def bench_transform(report, native, budget):
             Row(
                 "transform",
                 "sampling transform vs numpy.fft.fft",
-                f"L={L}",
-                L,
+                f"L={2 * N}",
+                2 * N,
                 statistics.median(ours),
                 statistics.median(full),
                 ratio,
                 f"numpy.fft.rfft {format_seconds(statistics.median(real))}, rfft / serix {ratio_real:.2f}",
                 "transform vs numpy.fft.fft",
+            )
+        )
+        expected = scipy.fft.dct(v, type=1) / N
+        expected[[0, N]] *= 0.5
+        report.rows.append(
+            Row(
+                "transform",
+                "values to coefficients vs scipy.fft.dct(type=1)",
+                f"n={n}",
+                2 * N,
+                statistics.median(ours),
+                statistics.median(dct),
+                statistics.median(d / s for s, d in zip(ours, dct)),
+                f"diff {agreement(out, expected)}",
+                "transform vs scipy.fft.dct",
             )
         )
     print("  transform done", flush=True)

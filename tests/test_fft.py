@@ -1,9 +1,11 @@
 """The discrete Fourier transform behind sampling, seen through the
 coefficients it produces: against numpy.fft on the same samples at orders
-chosen to reach every radix, the large-prime (Bluestein) path and the
-automatic transform lengths 2 (2^p - 1), and against exactly known Chebyshev
-coefficients at the automatic lengths."""
+chosen to reach every route of the transform (packed, decimation of an even
+sequence, Rader's and Bluestein's algorithms) and the automatic transform
+lengths 2 (2^p - 1); against exact sums in mpmath on adversarial samples; and
+against exactly known Chebyshev coefficients at the automatic lengths."""
 
+import mpmath
 import numpy as np
 import pytest
 from scipy.special import jv
@@ -12,25 +14,44 @@ from serix import ComplexFunction, RealFunction
 from conftest import EPS
 
 
-# A fixed order gives the transform length L = 2 order. A real series packs
-# its L real samples into `order` complex points, whose factors the ids name; a
-# complex series transforms all L = 2 order points (Bluestein again for 509,
-# 1018, 1021 and 3063, whose doubles keep their large prime).
+# A fixed order N gives the transform length L = 2N. At an even N the L real
+# samples are packed into N complex points; at an odd N they form one even
+# sequence of N complex points, transformed by decimation in time by its
+# smallest prime factor, or at a prime N by Rader's algorithm folded to half
+# length (or directly, where that is cheaper). The complex transforms inside
+# take a prime length by Rader's or Bluestein's algorithm, whichever is
+# cheaper (Rader's at 89, 509, 1021 and 8191, Bluestein's at 1019 and at
+# 1018 = 2 x 509). The ids name the route; a complex series takes it twice, for its
+# real and imaginary parts.
 ORDERS = [
     pytest.param(1, id="order-1"),
     pytest.param(2, id="order-2"),
-    pytest.param(3, id="order-3"),
-    pytest.param(128, id="radix-4-and-2"),
-    pytest.param(256, id="radix-4"),
-    pytest.param(243, id="radix-3^5"),
-    pytest.param(105, id="radices-3-5-7"),
-    pytest.param(143, id="radices-11-13"),
-    pytest.param(211, id="prime-211-butterfly"),
-    pytest.param(509, id="prime-509-bluestein"),
-    pytest.param(2 * 509, id="2x509-bluestein"),
-    pytest.param(1021, id="prime-1021-bluestein"),
-    pytest.param(3 * 1021, id="3x1021-bluestein"),
+    pytest.param(3, id="prime-3-direct"),
+    pytest.param(6, id="packed-6"),
+    pytest.param(13, id="prime-13-direct"),
+    pytest.param(31, id="prime-31-folded-rader"),
+    pytest.param(37, id="prime-37-folded-rader"),
+    pytest.param(45, id="decimation-3-3-5"),
+    pytest.param(77, id="decimation-7-11"),
+    pytest.param(105, id="decimation-3-5-7"),
+    pytest.param(128, id="packed-radix-4-and-2"),
+    pytest.param(143, id="decimation-11-13"),
+    pytest.param(211, id="prime-211-folded-rader"),
+    pytest.param(243, id="decimation-3^5"),
+    pytest.param(3 * 89, id="decimation-3-over-rader-89"),
+    pytest.param(256, id="packed-radix-4"),
+    pytest.param(2401, id="decimation-7^4"),
+    pytest.param(509, id="prime-509-folded-rader"),
+    pytest.param(1019, id="prime-1019-folded-rader-over-rader-509"),
+    pytest.param(2039, id="prime-2039-folded-rader-over-bluestein-1019"),
+    pytest.param(2 * 509, id="packed-bluestein-1018"),
+    pytest.param(1021, id="prime-1021-folded-rader"),
+    pytest.param(3 * 1021, id="decimation-3-over-rader-1021"),
+    pytest.param(3 * 1019, id="decimation-3-over-bluestein-1019"),
+    pytest.param(3 * 8191, id="decimation-3-over-rader-8191"),
 ]
+# Those an exact O(N^2) sum affords: every route but Bluestein's.
+SMALL_ORDERS = [order for order in ORDERS if order.values[0] < 300]
 # The automatic order samples 2^p points: transform lengths 2 (2^p - 1), whose
 # odd parts 31, 127 and 8191 are prime.
 AUTOMATIC_ORDERS = [pytest.param(2**p - 1, id=f"order-{2**p - 1}") for p in range(4, 14)]
@@ -65,16 +86,70 @@ def test_coefficients_agree_with_numpy_fft(order, kind):
     np.testing.assert_allclose(s.coef, numpy_coefficients(v), rtol=0, atol=transform_tolerance(v))
 
 
-@pytest.mark.parametrize("order", [509, 8191], ids=["bluestein-509", "bluestein-8191"])
-def test_complex_and_real_paths_agree(order):
-    # The real series packs its samples into half-length complex points; the
-    # complex series with the same (real) values transforms them as they are.
+@pytest.mark.parametrize("order", [128, 509, 1018, 8191], ids=["packed", "rader-509", "packed-bluestein", "rader-8191"])
+def test_complex_series_takes_the_real_route_for_each_part(order):
+    # The complex series transforms its real and imaginary parts as a real
+    # series transforms its samples: with real values the real parts are the
+    # real series' coefficients to the bit, and the transform of zeros is zero.
     v = np.random.default_rng(7).standard_normal(order + 1)
     r = RealFunction(lambda x: v, 0.0, 1.0, order)
     z = ComplexFunction(lambda x: v + 0j, 0.0, 1.0, order)
-    tol = 2 * transform_tolerance(v)  # two transforms, each within the bound
-    np.testing.assert_allclose(z.coef.real, r.coef, rtol=0, atol=tol)
-    np.testing.assert_allclose(z.coef.imag, 0.0, rtol=0, atol=tol)
+    assert z.coef.real.tobytes() == r.coef.tobytes()
+    assert not np.any(z.coef.imag)
+
+
+def exact_coefficients(v):
+    """c_k = (2/N) sum'' v_j cos(j k pi / N), c_0 and c_N halved once more,
+    summed in mpmath at 40 digits and rounded once."""
+    N = len(v) - 1
+    with mpmath.workdps(40):
+        cosine = [mpmath.cos(mpmath.pi * r / N) for r in range(2 * N)]
+        weight = [mpmath.mpf(1) if 0 < j < N else mpmath.mpf(0.5) for j in range(N + 1)]
+        terms = [weight[j] * mpmath.mpmathify(v[j]) for j in range(N + 1)]
+        c = []
+        for k in range(N + 1):
+            total = mpmath.fsum(terms[j] * cosine[(j * k) % (2 * N)] for j in range(N + 1))
+            c.append(total * 2 / N / (2 if k in (0, N) else 1))
+        return np.array([complex(x) if isinstance(x, mpmath.mpc) else float(x) for x in c])
+
+
+def flat_spectrum_samples(N):
+    """The values of T_0 + T_1 + ... + T_N at cos(j pi / N): the sum of
+    cos(k j pi / N) over k = 0 .. N is N + 1 at j = 0, else 1 for even j and
+    0 for odd j, all exact."""
+    v = np.where(np.arange(N + 1) % 2 == 0, 1.0, 0.0)
+    v[0] = N + 1
+    return v
+
+
+def chebyshev_polynomial_samples(N):
+    """T_m at cos(j pi / N) for m = N // 3 + 1, the angle j m pi / N reduced modulo 2 pi first."""
+    m = N // 3 + 1
+    return np.cos((np.arange(N + 1) * m % (2 * N)) * (np.pi / N))
+
+
+ADVERSARIAL_SAMPLES = [
+    pytest.param(lambda N: np.random.default_rng(N).standard_normal(N + 1), id="random"),
+    pytest.param(
+        lambda N: (
+            np.random.default_rng(N).standard_normal(N + 1) + 1j * np.random.default_rng(N + 1).standard_normal(N + 1)
+        ),
+        id="complex",
+    ),
+    pytest.param(flat_spectrum_samples, id="flat-spectrum"),
+    pytest.param(chebyshev_polynomial_samples, id="chebyshev-polynomial"),
+    pytest.param(lambda N: np.eye(N + 1)[N // 2 + 1] * 2.0**-1000, id="spike-times-2^-1000"),
+    pytest.param(lambda N: np.random.default_rng(N).standard_normal(N + 1) * 2.0**1000, id="random-times-2^1000"),
+]
+
+
+@pytest.mark.parametrize("samples", ADVERSARIAL_SAMPLES)
+@pytest.mark.parametrize("N", SMALL_ORDERS)
+def test_coefficients_agree_with_exact_sums(samples, N):
+    v = samples(N)
+    cls = ComplexFunction if np.iscomplexobj(v) else RealFunction
+    s = cls(lambda x: v, -1.0, 1.0, N)
+    np.testing.assert_allclose(s.coef, exact_coefficients(v), rtol=0, atol=transform_tolerance(v))
 
 
 @pytest.mark.parametrize("order", AUTOMATIC_ORDERS)

@@ -423,7 +423,7 @@ class TestTransformScale:
         [(RealFunction, lambda x: np.sin(5 * x)), (ComplexFunction, lambda x: np.exp(5j * x) * (1 + x) / 2)],
         ids=["real", "complex"],
     )
-    @pytest.mark.parametrize("order", [-1, 40], ids=["automatic", "fixed"])
+    @pytest.mark.parametrize("order", [-1, 40, 45, 127], ids=["automatic", "fixed", "decimation", "rader"])
     @pytest.mark.parametrize("k", [-962, -961, -960, -900, 0, 958, 961, 1000, 1020, 1023])
     def test_samples_times_a_power_of_two_give_the_coefficients_times_it(self, cls, f, order, k):
         # Scaling by 2^k is exact on the samples and on the coefficients (all

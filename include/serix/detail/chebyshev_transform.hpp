@@ -1,11 +1,11 @@
 // Values at the Chebyshev points of the second kind to Chebyshev coefficients
-// and back: the discrete cosine transform, taken as the FFT of the even
+// and back: the discrete cosine transform, the spectrum of the even
 // extension, and the choice of a cheap transform length.
 // A part of <serix/function>: include that header, not this one.
 #pragma once
 
 #include "coefficients.hpp"
-#include "fft.hpp"
+#include "even_fft.hpp"
 #include "reference_interval.hpp"
 #include "scaling.hpp"
 
@@ -34,6 +34,27 @@ inline ColumnArray<double> second_kind_points(Eigen::Index n, double start, doub
 /// overflow, and its rounding stays clear of the subnormal range.
 inline constexpr int transform_safe_exponent = 960;
 
+/// X_k = sum_(m < 2N) x_m exp(-i pi k m / N), k = 0 .. N, of the even
+/// extension x_(2N - m) = x_m of x_0 .. x_N, N >= 1: the discrete cosine
+/// transform of type I, both directions of which are this one up to scaling.
+/// A complex x is transformed as its real and its imaginary part.
+template <class T>
+Vector<T> even_extension_spectrum(const Vector<T> &x) {
+    const Eigen::Index N = x.size() - 1;
+    if constexpr (is_complex_v<T>) {
+        const Vector<double> re = even_extension_spectrum(Vector<double>(x.real()));
+        const Vector<double> im = even_extension_spectrum(Vector<double>(x.imag()));
+        Vector<T> X(N + 1);
+        for (Eigen::Index k = 0; k <= N; ++k)
+            X[k] = T(re[k], im[k]);
+        return X;
+    } else {
+        Vector<double> X(N + 1);
+        even_extension_spectrum(x.data(), N, X.data());
+        return X;
+    }
+}
+
 /// Coefficients c_0 .. c_N of the interpolant of values v_j at t_j = cos(j pi / N),
 /// j = 0 .. N (from t = 1 down to t = -1), N >= 1:
 /// c_k = (1 / N) sum_j'' v_j cos(j k pi / N), the end terms and c_0, c_N halved,
@@ -47,20 +68,10 @@ Vector<T> chebyshev_coefficients(const Vector<T> &values) {
         return times_power_of_two(chebyshev_coefficients(times_power_of_two(values, -e)), e);
 
     const Eigen::Index N = values.size() - 1;
-    Vector<T> extended(2 * N);
-    for (Eigen::Index j = 0; j <= N; ++j)
-        extended[j] = values[j];
-    for (Eigen::Index j = 1; j < N; ++j)
-        extended[2 * N - j] = values[j];
-    const Vector<std::complex<double>> spectrum = forward_fft(extended);
-
+    const Vector<T> spectrum = even_extension_spectrum(values);
     Vector<T> coef(N + 1);
-    for (Eigen::Index k = 0; k <= N; ++k) {
-        if constexpr (is_complex_v<T>)
-            coef[k] = spectrum[k] / static_cast<double>(N);
-        else
-            coef[k] = spectrum[k].real() / static_cast<double>(N);
-    }
+    for (Eigen::Index k = 0; k <= N; ++k)
+        coef[k] = spectrum[k] / static_cast<double>(N);
     coef[0] = coef[0] * 0.5;
     coef[N] = coef[N] * 0.5;
     return coef;
@@ -74,23 +85,14 @@ Vector<T> chebyshev_coefficients(const Vector<T> &values) {
 template <class T>
 Vector<T> chebyshev_values(const Vector<T> &coef, Eigen::Index N) {
     const Eigen::Index n = coef.size();
-    Vector<T> extended = Vector<T>::Zero(2 * N);
+    Vector<T> half = Vector<T>::Zero(N + 1);
     if (n > 0)
-        extended[0] = coef[0];
+        half[0] = coef[0];
     for (Eigen::Index k = 1; k < std::min(n, N); ++k)
-        extended[k] = extended[2 * N - k] = coef[k] * 0.5;
+        half[k] = coef[k] * 0.5;
     if (n == N + 1)
-        extended[N] = coef[N];
-    const Vector<std::complex<double>> spectrum = forward_fft(extended);
-
-    Vector<T> values(N + 1);
-    for (Eigen::Index j = 0; j <= N; ++j) {
-        if constexpr (is_complex_v<T>)
-            values[j] = spectrum[j];
-        else
-            values[j] = spectrum[j].real();
-    }
-    return values;
+        half[N] = coef[N];
+    return even_extension_spectrum(half);
 }
 
 /// The smallest N >= needed (>= 1) whose transform is cheapest among the

@@ -1,10 +1,11 @@
-// The forward discrete Fourier transform used by sampling: the full spectrum
-// F_k = sum_m V_m exp(-2 pi i k m / L) of a real or complex vector of any
-// length. A mixed-radix transform (radices 4, 2, 3 and any odd prime, the
-// odd ones by the symmetric real-factor butterfly), with Bluestein's
-// chirp convolution for lengths whose large prime factors would make the
-// butterflies quadratic, and half-length packing of real input. The tables
-// that depend only on the length are built once per process per length.
+// The discrete Fourier transform used by sampling: the full spectrum
+// F_k = sum_m z_m exp(-2 pi i k m / n) of a complex vector of any length.
+// A mixed-radix transform (radices 4, 2, 3 and any odd prime, the
+// odd ones by the symmetric real-factor butterfly), with Bluestein's chirp
+// convolution for lengths whose large prime factors would make the
+// butterflies quadratic and Rader's convolution for large primes. The tables that depend only on the length are built
+// once per process per length, and the buffers a transform works in are kept
+// per thread from one call to the next.
 // A part of <serix/function>: include that header, not this one.
 #pragma once
 
@@ -89,6 +90,42 @@ std::shared_ptr<const Plan> cached_plan(Eigen::Index n) {
     return kept->second;
 }
 
+/// exp(-2 pi i r / n) for r < n, kept per length.
+struct unit_root_table {
+    explicit unit_root_table(Eigen::Index n) : root(unit_roots(n, n)) {}
+    std::size_t size() const { return root.size(); }
+    std::vector<fft_complex> root;
+};
+
+/// The buffers a transform works in, one per role (roles are in use at the
+/// same time), kept per thread from call to call: a buffer of 128 KB or more
+/// would otherwise be mapped afresh, its pages zeroed, on every call. A
+/// request above scratch_budget entries (1 MB) gets a buffer of its own for
+/// the call, so that one huge transform does not stay resident: a thread
+/// keeps at most a few megabytes.
+enum class scratch_role { packed, spectrum, even_parts, rader, work, chirp_signal, chirp_spectrum, count };
+inline constexpr std::size_t scratch_budget = std::size_t(1) << 16;
+
+class scratch {
+public:
+    scratch(scratch_role role, Eigen::Index size) {
+        const auto entries = static_cast<std::size_t>(size);
+        thread_local std::vector<fft_complex> kept[static_cast<int>(scratch_role::count)];
+        std::vector<fft_complex> &buffer = entries <= scratch_budget ? kept[static_cast<int>(role)] : own_;
+        if (buffer.size() < entries)
+            buffer.resize(entries);
+        data_ = buffer.data();
+    }
+    scratch(const scratch &) = delete;
+    scratch &operator=(const scratch &) = delete;
+
+    fft_complex *data() const { return data_; }
+
+private:
+    std::vector<fft_complex> own_;
+    fft_complex *data_;
+};
+
 /// Mixed-radix transform of one length n (Stockham, decimation in frequency).
 /// A stage of radix p after l1 points of the output index are settled has
 /// blocks of p points ido = n / (l1 p) apart: it transforms each block, turns
@@ -109,10 +146,18 @@ public:
         }
         if (rest > 1)
             radices_.push_back(rest);
+        for (const Eigen::Index p : radices_)
+            if (p > 3 && real_factors_.count(p) == 0)
+                real_factors_.emplace(p, butterfly_factors(p));
     }
 
-    /// Entries of its table.
-    std::size_t size() const { return twiddle_.size(); }
+    /// Entries of its tables.
+    std::size_t size() const {
+        std::size_t entries = twiddle_.size();
+        for (const auto &factors : real_factors_)
+            entries += factors.second.size() / 2;
+        return entries;
+    }
 
     /// out = the transform of x (both of length n), with work (length n) as
     /// scratch: the stages alternate between out and work, starting with the
@@ -133,8 +178,16 @@ public:
                 radix2(ido, l1, in, next);
             else if (p == 3)
                 radix3(ido, l1, in, next);
+            else if (p == 5)
+                odd_radix<5>(p, ido, l1, in, next);
+            else if (p == 7)
+                odd_radix<7>(p, ido, l1, in, next);
+            else if (p == 11)
+                odd_radix<11>(p, ido, l1, in, next);
+            else if (p == 13)
+                odd_radix<13>(p, ido, l1, in, next);
             else
-                odd_radix(p, ido, l1, in, next);
+                odd_radix<0>(p, ido, l1, in, next);
             in = next;
             next = next == out ? work : out;
             l1 *= p;
@@ -214,14 +267,13 @@ private:
     /// Odd radix p, pairing inputs j and p - j: with a_j = x_j + x_{p-j} and
     /// d_j = x_j - x_{p-j},  y_q, y_{p-q} = x_0 + sum_j a_j cos(2 pi j q / p)
     /// -+ i sum_j d_j sin(2 pi j q / p),  j, q = 1 .. (p - 1) / 2: real
-    /// factors only, a quarter of the products of the plain sum.
-    void odd_radix(Eigen::Index p, Eigen::Index ido, Eigen::Index l1, const fft_complex *cc, fft_complex *ch) const {
-        const Eigen::Index h = p / 2;
-        std::vector<double> cosine(p), sine(p); // of 2 pi r / p
-        for (Eigen::Index r = 0; r < p; ++r) {
-            cosine[r] = twiddle_[r * (n_ / p)].real();
-            sine[r] = -twiddle_[r * (n_ / p)].imag();
-        }
+    /// factors only, a quarter of the products of the plain sum. Fixed, when
+    /// not 0, is p known at compile time, so that the short loops unroll.
+    template <Eigen::Index Fixed>
+    void odd_radix(Eigen::Index radix, Eigen::Index ido, Eigen::Index l1, const fft_complex *cc,
+                   fft_complex *ch) const {
+        const Eigen::Index p = Fixed != 0 ? Fixed : radix, h = p / 2;
+        const double *const factors = real_factors_.at(p).data();
         std::vector<fft_complex> a(h), d(h);
         for (Eigen::Index k = 0; k < l1; ++k) {
             const fft_complex *x = cc + p * ido * k;
@@ -235,13 +287,10 @@ private:
                 ch[i + ido * k] = y0;
                 for (Eigen::Index q = 1; q <= h; ++q) {
                     fft_complex c = x[i], s = 0.0;
-                    Eigen::Index r = 0; // j q mod p
+                    const double *factor = factors + 2 * h * (q - 1);
                     for (Eigen::Index j = 0; j < h; ++j) {
-                        r += q;
-                        if (r >= p)
-                            r -= p;
-                        c += cosine[r] * a[j];
-                        s += sine[r] * d[j];
+                        c += factor[2 * j] * a[j];
+                        s += factor[2 * j + 1] * d[j];
                     }
                     ch[i + ido * (k + q * l1)] = turn(c + times_minus_i(s), i * q * l1);
                     ch[i + ido * (k + (p - q) * l1)] = turn(c - times_minus_i(s), i * (p - q) * l1);
@@ -250,9 +299,26 @@ private:
         }
     }
 
+    /// cos(2 pi j q / p) and sin(2 pi j q / p) for q, j = 1 .. (p - 1) / 2, in
+    /// the order the butterfly reads them (q, then j, cosine before sine), so
+    /// that its inner loop streams them instead of stepping j q modulo p.
+    std::vector<double> butterfly_factors(Eigen::Index p) const {
+        const Eigen::Index h = p / 2;
+        std::vector<double> factors;
+        factors.reserve(static_cast<std::size_t>(2 * h * h));
+        for (Eigen::Index q = 1; q <= h; ++q)
+            for (Eigen::Index j = 1; j <= h; ++j) {
+                const fft_complex root = twiddle_[(j * q % p) * (n_ / p)];
+                factors.push_back(root.real());
+                factors.push_back(-root.imag());
+            }
+        return factors;
+    }
+
     Eigen::Index n_;
     std::vector<fft_complex> twiddle_; // exp(-2 pi i r / n)
     std::vector<Eigen::Index> radices_;
+    std::map<Eigen::Index, std::vector<double>> real_factors_; // of each odd radix above 3
 };
 
 /// Smallest power of two holding the linear convolution of two length-n sequences.
@@ -294,14 +360,17 @@ public:
     std::size_t size() const { return chirp_.size() + filter_.size(); }
 
     void operator()(const fft_complex *x, fft_complex *out) const {
-        std::vector<fft_complex> signal(M_, 0.0), spectrum(M_), work(M_);
+        const scratch signal_buffer(scratch_role::chirp_signal, M_), spectrum_buffer(scratch_role::chirp_spectrum, M_),
+            work(scratch_role::work, M_);
+        fft_complex *signal = signal_buffer.data(), *spectrum = spectrum_buffer.data();
         for (Eigen::Index j = 0; j < n_; ++j)
             signal[j] = mul(x[j], chirp_[j]);
-        (*transform_)(signal.data(), spectrum.data(), work.data());
+        std::fill(signal + n_, signal + M_, fft_complex(0.0));
+        (*transform_)(signal, spectrum, work.data());
         // The inverse transform as conj(fwd(conj(.))).
         for (Eigen::Index j = 0; j < M_; ++j)
             signal[j] = std::conj(mul(spectrum[j], filter_[j]));
-        (*transform_)(signal.data(), spectrum.data(), work.data());
+        (*transform_)(signal, spectrum, work.data());
         for (Eigen::Index k = 0; k < n_; ++k)
             out[k] = mul(chirp_[k], std::conj(spectrum[k]));
     }
@@ -313,63 +382,158 @@ private:
 };
 
 /// Bluestein pays three power-of-two transforms of length M and the chirp.
-inline bool prefer_bluestein(Eigen::Index n) {
+inline double bluestein_cost(Eigen::Index n) {
     const Eigen::Index M = bluestein_length(n);
-    return mixed_radix_fft::cost(n) >
-           3.0 * mixed_radix_fft::cost(M) + 12.0 * static_cast<double>(M) + 20.0 * static_cast<double>(n);
+    return 3.0 * mixed_radix_fft::cost(M) + 12.0 * static_cast<double>(M) + 20.0 * static_cast<double>(n);
 }
+
+/// The smallest prime factor of n >= 2.
+inline Eigen::Index smallest_prime_factor(Eigen::Index n) {
+    for (Eigen::Index p = 2; p * p <= n; ++p)
+        if (n % p == 0)
+            return p;
+    return n;
+}
+
+inline double complex_fft_cost(Eigen::Index n);
+inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out);
+
+/// Rader's algorithm for a prime length n >= 5. With g a generator of the
+/// multiplicative group modulo n, k = g^i and m = g^-j turn
+/// sum_(m != 0) z_m w^(m k), w = exp(-2 pi i / n), into the cyclic
+/// convolution Z_(g^i) = z_0 + sum_(j < n-1) a_j b_(i-j) of a_j = z_(g^-j) and
+/// b_l = w^(g^l), taken by transforms of length n - 1 (composite, so cheap
+/// where n's own butterfly would be quadratic).
+/// Folded, for an even z (z_(n-m) = z_m): as g^P = -1 for P = (n - 1) / 2,
+/// a has period P and the convolution folds to length P with the real filter
+/// b_l + b_(l+P) = 2 cos(2 pi g^l / n), giving Z_k for one of each pair k,
+/// n - k, whose values are equal. The filter's transform, divided by the
+/// convolution length, depends on n alone.
+template <bool Folded>
+class rader_fft {
+public:
+    explicit rader_fft(Eigen::Index n) : n_(n), P_(Folded ? (n - 1) / 2 : n - 1), power_(P_), filter_(P_) {
+        const Eigen::Index g = generator(n);
+        Eigen::Index power = 1;
+        for (Eigen::Index l = 0; l < P_; ++l) {
+            power_[l] = power;
+            power = power * g % n;
+        }
+        const std::vector<fft_complex> root = unit_roots(n, n);
+        std::vector<fft_complex> b(P_);
+        for (Eigen::Index l = 0; l < P_; ++l) {
+            if constexpr (Folded)
+                b[l] = (2.0 * root[power_[l]].real()) / static_cast<double>(P_);
+            else
+                b[l] = root[power_[l]] / static_cast<double>(P_);
+        }
+        complex_fft(b.data(), P_, filter_.data());
+    }
+
+    /// Entries of its tables.
+    std::size_t size() const { return power_.size() + filter_.size(); }
+
+    /// Relative cost in the units of mixed_radix_fft::cost: two transforms of
+    /// the convolution's length and the pointwise work around them.
+    static double cost(Eigen::Index n) {
+        return 2.0 * complex_fft_cost(Folded ? (n - 1) / 2 : n - 1) + 12.0 * static_cast<double>(n);
+    }
+
+    /// Z (length n) = the transform of z, with buffer (2 P entries) as scratch.
+    void operator()(const fft_complex *z, fft_complex *Z, fft_complex *buffer) const {
+        fft_complex *a = buffer, *A = buffer + P_;
+        // g^-j = g^(n - 1 - j), which folded is n - g^(P - j) and z even.
+        a[0] = z[1];
+        for (Eigen::Index j = 1; j < P_; ++j)
+            a[j] = z[power_[P_ - j]];
+        complex_fft(a, P_, A);
+        // The inverse transform as conj(fwd(conj(.))).
+        for (Eigen::Index l = 0; l < P_; ++l)
+            a[l] = std::conj(mul(A[l], filter_[l]));
+        complex_fft(a, P_, A);
+        fft_complex sum = z[0];
+        for (Eigen::Index m = 1; m < n_; ++m)
+            sum += z[m];
+        Z[0] = sum;
+        for (Eigen::Index i = 0; i < P_; ++i) {
+            Z[power_[i]] = z[0] + std::conj(A[i]);
+            if constexpr (Folded)
+                Z[n_ - power_[i]] = Z[power_[i]];
+        }
+    }
+
+private:
+    /// The smallest generator of the multiplicative group modulo the prime n:
+    /// g^((n - 1) / q) != 1 for every prime q dividing n - 1.
+    static Eigen::Index generator(Eigen::Index n) {
+        std::vector<Eigen::Index> primes;
+        for (Eigen::Index rest = n - 1; rest > 1;) {
+            const Eigen::Index q = smallest_prime_factor(rest);
+            primes.push_back(q);
+            while (rest % q == 0)
+                rest /= q;
+        }
+        const auto power = [n](Eigen::Index base, Eigen::Index exponent) {
+            Eigen::Index result = 1;
+            for (; exponent > 0; exponent >>= 1, base = base * base % n)
+                if (exponent & 1)
+                    result = result * base % n;
+            return result;
+        };
+        for (Eigen::Index g = 2;; ++g)
+            if (std::all_of(primes.begin(), primes.end(), [&](Eigen::Index q) { return power(g, (n - 1) / q) != 1; }))
+                return g;
+    }
+
+    Eigen::Index n_, P_;
+    std::vector<Eigen::Index> power_; // g^l mod n, l < P
+    std::vector<fft_complex> filter_; // the transform of b divided by P
+};
+
+/// The ways complex_fft can take a length: the mixed-radix butterflies,
+/// Bluestein's chirp convolution, or at a prime length Rader's convolution.
+enum class fft_route { mixed_radix, bluestein, rader };
+
+struct routed_cost {
+    fft_route route;
+    double cost;
+};
+
+inline routed_cost cheapest_route(Eigen::Index n) {
+    routed_cost best{fft_route::mixed_radix, mixed_radix_fft::cost(n)};
+    const double chirp = bluestein_cost(n);
+    if (chirp < best.cost)
+        best = {fft_route::bluestein, chirp};
+    if (n > 3 && smallest_prime_factor(n) == n) {
+        const double rader = rader_fft<false>::cost(n);
+        if (rader < best.cost)
+            best = {fft_route::rader, rader};
+    }
+    return best;
+}
+
+/// The relative cost of complex_fft at length n, in the units of mixed_radix_fft::cost.
+inline double complex_fft_cost(Eigen::Index n) { return cheapest_route(n).cost; }
 
 /// out = the transform of x, both of length n.
 inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) {
     if (n == 0)
         return;
-    if (prefer_bluestein(n)) {
+    switch (cheapest_route(n).route) {
+    case fft_route::bluestein:
         (*cached_plan<bluestein_fft>(n))(x, out);
-    } else {
-        std::vector<fft_complex> work(n);
+        break;
+    case fft_route::rader: {
+        const scratch buffer(scratch_role::rader, 2 * (n - 1));
+        (*cached_plan<rader_fft<false>>(n))(x, out, buffer.data());
+        break;
+    }
+    case fft_route::mixed_radix: {
+        const scratch work(scratch_role::work, n);
         (*cached_plan<mixed_radix_fft>(n))(x, out, work.data());
+        break;
     }
-}
-
-/// exp(-2 pi i k / L) for k < L / 2: the turns that unpack a real transform of length L.
-struct packing_roots {
-    explicit packing_roots(Eigen::Index L) : root(unit_roots(L, L / 2)) {}
-    std::size_t size() const { return root.size(); }
-    std::vector<fft_complex> root;
-};
-
-/// Full spectrum (length L) of a real or complex source of length L. A real
-/// source of even length (every sampling transform) is transformed as
-/// N = L / 2 complex points z_m = x_{2m} + i x_{2m+1}: with Z = fft(z), the
-/// spectra of the even and odd samples are E_k = (Z_k + conj Z_{N-k}) / 2 and
-/// O_k = (Z_k - conj Z_{N-k}) / 2i, and X_k, X_{k+N} = E_k +- exp(-2 pi i k / L) O_k.
-template <class Source>
-Vector<fft_complex> forward_fft(const Source &source) {
-    const Eigen::Index L = source.size();
-    Vector<fft_complex> spectrum(L);
-    if constexpr (!is_complex_v<typename Source::Scalar>) {
-        if (L % 2 == 0 && L > 0) {
-            const Eigen::Index N = L / 2;
-            std::vector<fft_complex> z(N), Z(N);
-            for (Eigen::Index m = 0; m < N; ++m)
-                z[m] = fft_complex(source[2 * m], source[2 * m + 1]);
-            complex_fft(z.data(), N, Z.data());
-            const std::shared_ptr<const packing_roots> roots = cached_plan<packing_roots>(L);
-            const std::vector<fft_complex> &root = roots->root;
-            for (Eigen::Index k = 0; k < N; ++k) {
-                const fft_complex mirror = std::conj(Z[k == 0 ? 0 : N - k]);
-                const fft_complex even = 0.5 * (Z[k] + mirror);
-                const fft_complex odd = 0.5 * times_minus_i(Z[k] - mirror);
-                const fft_complex turned = mul(root[k], odd);
-                spectrum[k] = even + turned;
-                spectrum[k + N] = even - turned;
-            }
-            return spectrum;
-        }
     }
-    const Vector<fft_complex> x = source.template cast<fft_complex>();
-    complex_fft(x.data(), L, spectrum.data());
-    return spectrum;
 }
 
 } // namespace serix::detail
