@@ -72,7 +72,7 @@ inline constexpr int interleaved_packs = 6;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-/// The series at `count` packs of points x (count <= interleaved_packs), for
+/// The series at `count` packs of points x, for
 /// n >= 2 coefficients with `parts` real components interleaved in c and out
 /// (2 for a complex series: a real factor times a complex number scales both
 /// parts, so the real recurrence runs on each). With t the point on [-1, 1]
@@ -139,21 +139,31 @@ SERIX_INLINE_INTO_EACH_VERSION void clenshaw_packs(const R *c, Eigen::Index n, R
 #pragma GCC diagnostic pop
 #endif
 
-/// out = the series at m points for n >= 2: interleaved_packs packs of
-/// `bytes` at a time, then single packs, then single points.
+/// out = the series at m points for n >= 2, interleaved_packs packs of
+/// `bytes` at a time. The last points, fewer than that, are evaluated as a
+/// group of half or all the packs padded with zeros, whose lanes run side by
+/// side: single packs one after another would each wait out the latency of
+/// every step (three times as long for 10 points and n = 4096), and half the
+/// packs are still enough to fill that latency.
 template <int bytes, Eigen::Index parts, class R>
 SERIX_INLINE_INTO_EACH_VERSION void clenshaw_points(const R *c, Eigen::Index n, R start, R end, const R *x,
                                                     Eigen::Index m, R *out) {
     using P = pack<R, bytes>;
-    constexpr Eigen::Index lanes = sizeof(P) / sizeof(R), wide = interleaved_packs * lanes;
+    constexpr int half = interleaved_packs / 2;
+    constexpr Eigen::Index wide = interleaved_packs * (sizeof(P) / sizeof(R)), narrow = wide / 2;
     const R length = end - start;
     Eigen::Index i = 0;
     for (; i + wide <= m; i += wide)
         clenshaw_packs<P, interleaved_packs, parts>(c, n, start, length, x + i, out + i * parts);
-    for (; i + lanes <= m; i += lanes)
-        clenshaw_packs<P, 1, parts>(c, n, start, length, x + i, out + i * parts);
-    for (; i < m; ++i)
-        clenshaw_packs<R, 1, parts>(c, n, start, length, x + i, out + i * parts);
+    if (i < m) {
+        R padded_x[wide] = {}, padded_out[wide * parts];
+        std::copy(x + i, x + m, padded_x);
+        if (m - i <= narrow)
+            clenshaw_packs<P, half, parts>(c, n, start, length, padded_x, padded_out);
+        else
+            clenshaw_packs<P, interleaved_packs, parts>(c, n, start, length, padded_x, padded_out);
+        std::copy(padded_out, padded_out + (m - i) * parts, out + i * parts);
+    }
 }
 
 template <Eigen::Index parts, class R>
