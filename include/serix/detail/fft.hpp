@@ -513,7 +513,9 @@ inline routed_cost cheapest_route(Eigen::Index n) {
 }
 
 /// The relative cost of complex_fft at length n, in the units of mixed_radix_fft::cost.
-inline double complex_fft_cost(Eigen::Index n) { return cheapest_route(n).cost; }
+inline double complex_fft_cost(Eigen::Index n) {
+    return cheapest_route(n).cost;
+}
 
 /// out = the transform of x, both of length n.
 inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) {
