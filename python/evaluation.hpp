@@ -8,7 +8,7 @@
 #include <nanobind/nanobind.h>
 #include <nanobind/ndarray.h>
 
-#include <cstring>
+#include "numpy_api.hpp"
 
 namespace serix::python {
 
@@ -32,34 +32,18 @@ struct Values {
     nb::object array;
 };
 
-/// numpy.empty(m, dtype of T), filled by `fill(pointer)`. NumPy's allocator
-/// advises large buffers for huge pages, so that a million fresh values fault
-/// a few times rather than once per 4 KiB page; and an array born in NumPy
-/// needs none of the export of a foreign buffer, which costs microseconds.
+/// A new one-dimensional NumPy array of m values of T, filled by
+/// `fill(pointer)`. NumPy's allocator advises large buffers for huge pages,
+/// so that a million fresh values fault a few times rather than once per
+/// 4 KiB page; and an array born in NumPy needs none of the export of a
+/// foreign buffer, which costs microseconds.
 template <class T, class Fill>
 Values<T> empty_values(std::size_t m, Fill fill) {
-    // Looked up once and kept for the life of the process (never released:
-    // the interpreter may be gone by the time static objects are destroyed).
-    static PyObject *const empty = nb::object(nb::module_::import_("numpy").attr("empty")).release().ptr();
-    static PyObject *const dtype =
-        nb::object(nb::module_::import_("numpy").attr(detail::is_complex_v<T> ? "complex128" : "float64"))
-            .release()
-            .ptr();
-    nb::object size = nb::int_(m);
-    PyObject *args[] = {size.ptr(), dtype};
-    nb::object array = nb::steal(PyObject_Vectorcall(empty, args, 2, nullptr));
+    npy_intp size = static_cast<npy_intp>(m);
+    nb::object array = nb::steal(PyArray_SimpleNew(1, &size, detail::is_complex_v<T> ? NPY_CDOUBLE : NPY_DOUBLE));
     if (!array.is_valid())
         nb::raise_python_error();
-    Py_buffer view;
-    if (PyObject_GetBuffer(array.ptr(), &view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) != 0)
-        nb::raise_python_error();
-    try {
-        fill(static_cast<T *>(view.buf));
-    } catch (...) {
-        PyBuffer_Release(&view);
-        throw;
-    }
-    PyBuffer_Release(&view);
+    fill(static_cast<T *>(PyArray_DATA(reinterpret_cast<PyArrayObject *>(array.ptr()))));
     return {std::move(array)};
 }
 
@@ -73,38 +57,28 @@ Values<T> evaluate(const Function<T> &f, Points x) {
 
 namespace nanobind::detail {
 
-/// Points from a float64 C-contiguous NumPy array through the buffer protocol
-/// (about a tenth of the cost of a DLPack import); anything else goes through
-/// the ndarray caster and its conversions, as a Vector<double> argument would.
+/// Points from a one-dimensional float64 NumPy array, C-contiguous, aligned
+/// and in the machine's byte order, read where it lies (the argument keeps
+/// it alive during the call, and the call holds the interpreter); anything
+/// else goes through the ndarray caster and its conversions, as a
+/// Vector<double> argument would.
 template <>
 struct type_caster<serix::python::Points> {
     using Fallback = make_caster<serix::python::ContiguousArray<const double>>;
     NB_TYPE_CASTER(serix::python::Points, make_caster<serix::python::ContiguousArray<double>>::Name)
 
     Fallback fallback;
-    Py_buffer view{};
-    bool viewing = false;
-
-    type_caster() = default;
-    type_caster(const type_caster &) = delete;
-    type_caster &operator=(const type_caster &) = delete;
-    ~type_caster() {
-        if (viewing)
-            PyBuffer_Release(&view);
-    }
 
     bool from_python(handle src, uint32_t flags, cleanup_list *cleanup) noexcept {
-        static PyObject *const ndarray_type = object(module_::import_("numpy").attr("ndarray")).release().ptr();
-        if (Py_TYPE(src.ptr()) == reinterpret_cast<PyTypeObject *>(ndarray_type) &&
-            PyObject_GetBuffer(src.ptr(), &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) == 0) {
-            if (view.ndim == 1 && view.format && std::strcmp(view.format, "d") == 0) {
-                viewing = true;
-                value = {static_cast<const double *>(view.buf), static_cast<std::size_t>(view.shape[0])};
+        if (PyArray_CheckExact(src.ptr())) {
+            PyArrayObject *array = reinterpret_cast<PyArrayObject *>(src.ptr());
+            if (PyArray_NDIM(array) == 1 && PyArray_TYPE(array) == NPY_DOUBLE && PyArray_ISCARRAY_RO(array) &&
+                PyArray_ISNOTSWAPPED(array)) {
+                value = {static_cast<const double *>(PyArray_DATA(array)),
+                         static_cast<std::size_t>(PyArray_DIM(array, 0))};
                 return true;
             }
-            PyBuffer_Release(&view);
         }
-        PyErr_Clear();
         if (!fallback.from_python(src, flags, cleanup))
             return false;
         value = {fallback.value.data(), fallback.value.shape(0)};

@@ -1,6 +1,10 @@
 // The extension module `serix`: its entry point, the constants, and the
 // registration of each class family (registration.hpp) in the order Python
 // lists them. The arithmetic lives in include/serix.
+// This translation unit holds NumPy's function table for the module.
+#define SERIX_IMPORT_NUMPY_API
+#include "numpy_api.hpp"
+
 #include <serix/function>
 
 #include "docstrings.hpp"
@@ -24,6 +28,8 @@ NB_MODULE(serix, m) {
     m.doc() = doc::module;
     m.attr("__version__") = SERIX_VERSION;
     install_interrupt_check();
+    if (PyArray_ImportNumPyAPI() < 0)
+        throw nb::python_error();
 
     m.def(
         "RealConstant",
