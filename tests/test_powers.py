@@ -236,9 +236,14 @@ class TestLargePowersOfTwoCoefficients:
 
 
 INTERRUPTED_POWER = """
+import signal
 import sys
 import numpy as np
 from serix import RealFunction
+
+# Python raises KeyboardInterrupt only where SIGINT is not ignored, and a
+# child of a shell without job control (a background job) inherits it ignored.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 
 f = RealFunction(-1.0, 1.0, np.array(eval(sys.argv[1])))
 coef = f.coef.tolist()
