@@ -112,6 +112,8 @@ ARRAY_LIKE_POINTS = [
     pytest.param(lambda: X3.astype(np.float16), id="float16"),
     pytest.param(lambda: np.array([2**64 - 1, 0], dtype=np.uint64), id="largest-uint64"),
     pytest.param(lambda: np.asfortranarray(X3), id="fortran-order"),
+    # A float64 array that evaluation must not read in place.
+    pytest.param(lambda: np.frombuffer(b"\0" + X3.tobytes(), dtype=np.float64, offset=1), id="misaligned"),
 ]
 SERIES = [
     pytest.param(RealFunction, [1.0, 2.0, 3.0], id="real"),
@@ -258,6 +260,13 @@ class TestArrayArguments:
         g, points = cls(0.0, 1.0, np.array(coef)), make()
         np.testing.assert_array_equal(g(points), g(np.array(points, dtype=float)))
         np.testing.assert_array_equal(Basis1D(3).eval(points), Basis1D(3).eval(np.array(points, dtype=float)))
+
+    @pytest.mark.parametrize("cls, coef", SERIES)
+    def test_byte_swapped_points_are_refused_not_misread(self, cls, coef):
+        # Neither the in-place read nor the conversions take another byte order.
+        swapped = X3.astype(X3.dtype.newbyteorder())
+        with pytest.raises(TypeError, match="incompatible function arguments"):
+            cls(0.0, 1.0, np.array(coef))(swapped)
 
     @pytest.mark.parametrize("make", REFUSED_COEFFICIENTS)
     def test_refused_coefficients(self, make):
