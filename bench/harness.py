@@ -116,13 +116,13 @@ def eigen_include():
     return []
 
 
-def build_native(directory):
-    """bench/native.cpp compiled with the module's flags (optimised, no
-    contraction into fused multiply-adds, baseline instruction set)."""
+def compile_library(source, library):
+    """The C++ file `source` compiled into the shared library `library` with
+    the module's flags (optimised, no contraction into fused multiply-adds,
+    baseline instruction set). Returns "" or the compiler's last complaint."""
     compiler = os.environ.get("CXX") or shutil.which("c++") or shutil.which("g++")
     if compiler is None:
-        return None, "no C++ compiler found"
-    library = Path(directory, "serix_bench_native.so")
+        return "no C++ compiler found"
     command = [
         compiler,
         "-O3",
@@ -134,14 +134,21 @@ def build_native(directory):
         "-fvisibility=hidden",
         f"-I{ROOT / 'include'}",
         *eigen_include(),
-        str(HERE / "native.cpp"),
+        str(source),
         "-o",
         str(library),
     ]
     result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode != 0:
-        return None, result.stderr.strip().splitlines()[-1] if result.stderr else "compilation failed"
-    return load_native(library), ""
+        return result.stderr.strip().splitlines()[-1] if result.stderr else "compilation failed"
+    return ""
+
+
+def build_native(directory):
+    """bench/native.cpp compiled with the module's flags and loaded."""
+    library = Path(directory, "serix_bench_native.so")
+    error = compile_library(HERE / "native.cpp", library)
+    return (None, error) if error else (load_native(library), "")
 
 
 def load_native(library):
@@ -160,12 +167,6 @@ def load_native(library):
     ]
     native.serix_roots_stages.restype = None
     native.serix_roots_stages.argtypes = [ctypes.c_void_p, ctypes.c_long, ctypes.c_void_p]
-    native.serix_split_candidates.restype = ctypes.c_long
-    native.serix_split_candidates.argtypes = [ctypes.c_void_p, ctypes.c_long]
-    native.serix_fft_route.restype = ctypes.c_int
-    native.serix_fft_route.argtypes = [ctypes.c_long]
-    native.serix_even_fft_route.restype = ctypes.c_int
-    native.serix_even_fft_route.argtypes = [ctypes.c_long]
     for name, argtypes in (
         ("serix_time_product", [ctypes.c_int, ctypes.c_int, ctypes.c_long, ctypes.c_long, ctypes.c_long]),
         ("serix_time_norm", [ctypes.c_int, ctypes.c_int, ctypes.c_long, ctypes.c_long]),

@@ -1,9 +1,7 @@
 // Entry points that bench.py loads with ctypes, for the parts of the library
 // that Python cannot time on their own: the evaluation kernel without the
 // binding around it and the limit of the arithmetic it does, the sampling
-// transform, and the stages of root finding; and the queries of internal
-// choices (split points, transform routes) that the tests ask instead of
-// copying the constants behind them.
+// transform, and the stages of root finding.
 // Built by bench.py with the module's flags.
 #include <serix/function>
 
@@ -13,7 +11,6 @@
 #include <chrono>
 #include <complex>
 #include <ctime>
-#include <iterator>
 #include <random>
 
 namespace {
@@ -162,26 +159,6 @@ __attribute__((visibility("default"))) int serix_add_pipe_probe_lanes() {
     return probe_chains * 4;
 }
 #endif
-
-/// The points where roots() may split a piece [-1, 1], in the order tried:
-/// writes up to `capacity` of them to out and returns how many there are.
-__attribute__((visibility("default"))) long serix_split_candidates(double *out, long capacity) {
-    const long count = static_cast<long>(std::size(serix::detail::split_candidates));
-    for (long i = 0; i < std::min(count, capacity); ++i)
-        out[i] = serix::detail::split_candidates[i];
-    return count;
-}
-
-/// The route of the complex transform at length n: 0 mixed radix, 1 Bluestein, 2 Rader.
-__attribute__((visibility("default"))) int serix_fft_route(long n) {
-    return static_cast<int>(serix::detail::cheapest_route(n).route);
-}
-
-/// The route of the even transform at odd length n: 0 decimation by the
-/// smallest prime factor, 1 Rader's algorithm folded, 2 the complex transform.
-__attribute__((visibility("default"))) int serix_even_fft_route(long n) {
-    return static_cast<int>(serix::detail::even_route(n));
-}
 
 /// Thread CPU seconds per product: kinds 0 real by real, 1 real by complex,
 /// 2 complex by complex; route 0 direct, 1 in value space.

@@ -13,40 +13,47 @@ from plumbing import KEPT, ROOT, load_script
 
 
 @pytest.fixture(scope="session")
-def native():
-    """bench/native.cpp built with the module's flags, for the queries of the
+def queries():
+    """tests/queries.cpp built with the module's flags, for the queries of the
     library's internal choices (where roots() splits, which route a transform
     length takes) that the tests ask instead of copying the constants behind
     them. Kept in the build tree per version of the headers, the source and
     its flags (bench/harness.py), so that only the first run after a change
     compiles it."""
     harness = load_script("bench/harness.py", "serix_bench_harness")
-    sources = sorted((ROOT / "include").rglob("*")) + [ROOT / "bench" / "native.cpp", ROOT / "bench" / "harness.py"]
+    source = ROOT / "tests" / "queries.cpp"
+    sources = sorted((ROOT / "include").rglob("*")) + [source, ROOT / "bench" / "harness.py"]
     digest = hashlib.sha256()
     for path in sources:
         if path.is_file():
             digest.update(str(path.relative_to(ROOT)).encode() + path.read_bytes())
-    directory = KEPT / "native" / digest.hexdigest()[:16]
-    library = directory / "serix_bench_native.so"
-    if library.exists():
-        return harness.load_native(library)
-    # Built in a folder of this process's own and renamed into place: the
-    # workers of a parallel run may build it at the same time, and none may
-    # load another's half-written library.
-    scratch = directory / f"building-{os.getpid()}"
-    scratch.mkdir(parents=True, exist_ok=True)
-    loaded, error = harness.build_native(scratch)
-    if loaded is None:
-        pytest.fail(f"bench/native.cpp did not build: {error}")
-    os.replace(scratch / library.name, library)
-    shutil.rmtree(scratch, ignore_errors=True)
-    return loaded
+    directory = KEPT / "queries" / digest.hexdigest()[:16]
+    library = directory / "serix_queries.so"
+    if not library.exists():
+        # Built in a folder of this process's own and renamed into place: the
+        # workers of a parallel run may build it at the same time, and none may
+        # load another's half-written library.
+        scratch = directory / f"building-{os.getpid()}"
+        scratch.mkdir(parents=True, exist_ok=True)
+        error = harness.compile_library(source, scratch / library.name)
+        if error:
+            pytest.fail(f"tests/queries.cpp did not build: {error}")
+        os.replace(scratch / library.name, library)
+        shutil.rmtree(scratch, ignore_errors=True)
+    queries = ctypes.CDLL(str(library))
+    queries.serix_split_candidates.restype = ctypes.c_long
+    queries.serix_split_candidates.argtypes = [ctypes.c_void_p, ctypes.c_long]
+    queries.serix_fft_route.restype = ctypes.c_int
+    queries.serix_fft_route.argtypes = [ctypes.c_long]
+    queries.serix_even_fft_route.restype = ctypes.c_int
+    queries.serix_even_fft_route.argtypes = [ctypes.c_long]
+    return queries
 
 
 @pytest.fixture(scope="session")
-def split_candidates(native):
+def split_candidates(queries):
     """The points where roots() may split a piece [-1, 1], in the order tried."""
-    count = native.serix_split_candidates(None, 0)
+    count = queries.serix_split_candidates(None, 0)
     out = np.empty(count)
-    native.serix_split_candidates(out.ctypes.data_as(ctypes.c_void_p), count)
+    queries.serix_split_candidates(out.ctypes.data_as(ctypes.c_void_p), count)
     return out

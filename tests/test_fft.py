@@ -70,33 +70,33 @@ def smallest_prime_factor(n):
     return next((p for p in range(2, int(n**0.5) + 1) if n % p == 0), n)
 
 
-def complex_routes(native, n):
+def complex_routes(queries, n):
     """The routes of the complex transform of length n and of those it runs."""
-    route = COMPLEX_ROUTES[native.serix_fft_route(n)]
-    return {route} | (complex_routes(native, n - 1) if route == "rader" else set())
+    route = COMPLEX_ROUTES[queries.serix_fft_route(n)]
+    return {route} | (complex_routes(queries, n - 1) if route == "rader" else set())
 
 
-def even_routes(native, n):
+def even_routes(queries, n):
     """The routes of the even transform of odd length n and of those it runs:
     decimation by p runs one even and (p - 1) / 2 complex transforms of n / p,
     folded Rader two complex ones of (n - 1) / 2."""
-    route = EVEN_ROUTES[native.serix_even_fft_route(n)]
+    route = EVEN_ROUTES[queries.serix_even_fft_route(n)]
     if route == "decimation":
         m = n // smallest_prime_factor(n)
-        return {route} | even_routes(native, m) | complex_routes(native, m)
+        return {route} | even_routes(queries, m) | complex_routes(queries, m)
     if route == "folded-rader":
-        return {route} | complex_routes(native, (n - 1) // 2)
-    return complex_routes(native, n)
+        return {route} | complex_routes(queries, (n - 1) // 2)
+    return complex_routes(queries, n)
 
 
-def test_orders_reach_every_route(native):
+def test_orders_reach_every_route(queries):
     # Sampling at order N transforms the even extension of N + 1 samples: an
     # even transform of length N for odd N, a complex one of N packed points
     # for even N.
     taken = set()
     for order in ORDERS:
         N = order.values[0]
-        taken |= even_routes(native, N) if N % 2 == 1 else complex_routes(native, N)
+        taken |= even_routes(queries, N) if N % 2 == 1 else complex_routes(queries, N)
     # "complex" hands the even transform to the complex one: no route of its own.
     every = set(COMPLEX_ROUTES.values()) | set(EVEN_ROUTES.values()) - {"complex"}
     assert taken == every, f"not reached by ORDERS: {sorted(every - taken)}; add lengths that take them"
