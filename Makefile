@@ -9,9 +9,12 @@ SETUP  := flock .build.lock scripts/setup
 
 .PHONY: test demo build bench clean sanitize fuzz format lint docs docs-check
 
-# The C++ tests (each header on its own, mathematical facts) build against the
-# headers alone, as a C++ user would; then the Python suite.
+# The C++ tests (mathematical facts, the transform's sweep) build against the
+# headers alone, as a C++ user would; then the Python suite. That each header
+# compiles on its own is a check of the sources, in `make lint`.
 CPP_TESTS := build/cpp-tests
+CONFIGURE_CPP_TESTS := $(VENV)/bin/cmake -S . -B $(CPP_TESTS) -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
+	-DCMAKE_BUILD_TYPE=Release -DSERIX_TESTS=ON > /dev/null
 # The Python suite on every core (pytest-xdist, from the extra `test`): tests
 # are handed out one by one, except that the tests of an xdist_group (those
 # that share a module-wide fixture, such as a build or a mypy run) all go to
@@ -21,8 +24,7 @@ PARALLEL := -n auto --dist loadgroup
 test: EXTRAS := test scale
 test: $(STAMP)
 	$(SETUP) $(EXTRAS)
-	$(VENV)/bin/cmake -S . -B $(CPP_TESTS) -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
-	    -DCMAKE_BUILD_TYPE=Release -DSERIX_TESTS=ON > /dev/null
+	$(CONFIGURE_CPP_TESTS)
 	$(VENV)/bin/cmake --build $(CPP_TESTS)
 	$(VENV)/bin/ctest --test-dir $(CPP_TESTS) --output-on-failure
 	$(PY) -m pytest -q $(PARALLEL) tests
@@ -78,7 +80,9 @@ docs-check: $(STAMP)
 # The layout of the sources: ruff for the Python (pyproject.toml), clang-format
 # for the C++ (.clang-format), both from the extra `format`, which pins
 # clang-format's version: another version lays out some lines differently.
-# Neither needs the package built. `make lint` checks what `make format` does.
+# `make lint` checks what `make format` does, and that every header of the
+# C++ library compiles on its own (an object per header, tests/cpp), with the
+# compiler, Eigen, cmake and ninja (--cxx). None of it needs the package built.
 FORMATTED_CPP = $(shell git ls-files 'include/serix/*' '*.hpp' '*.cpp')
 
 format:
@@ -87,10 +91,12 @@ format:
 	$(VENV)/bin/clang-format -i $(FORMATTED_CPP)
 
 lint:
-	$(SETUP) format
+	$(SETUP) --cxx format
 	$(VENV)/bin/ruff check .
 	$(VENV)/bin/ruff format --check .
 	$(VENV)/bin/clang-format --dry-run --Werror $(FORMATTED_CPP)
+	$(CONFIGURE_CPP_TESTS)
+	$(VENV)/bin/cmake --build $(CPP_TESTS) --target serix_self_contained
 
 # The module built with ASan and UBSan (cmake/sanitizers.cmake) in trees of
 # their own: build-sanitize with the default compiler for the whole suite,

@@ -6,10 +6,16 @@ import hashlib
 import os
 import shutil
 
-import numpy as np
-import pytest
+# One BLAS thread per process, set before NumPy loads OpenBLAS: `make test`
+# runs a worker per core, and OpenBLAS's own threads only spin against the
+# other workers (NumPy's eigenvalues of a 400 x 400 matrix took 8 s of a
+# loaded run instead of 0.1 s).
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-from plumbing import KEPT, ROOT, load_script
+import numpy as np  # noqa: E402
+import pytest  # noqa: E402
+
+from plumbing import KEPT, ROOT, load_script  # noqa: E402
 
 
 @pytest.fixture(scope="session")

@@ -517,22 +517,28 @@ def chebyshev_points_of_the_first_kind(n):
 
 def refined(coef, approx, digits=40):
     """The roots of sum c_k T_k(t) near `approx`, by Newton's method in mpmath
-    at `digits` digits on the exact coefficients (Clenshaw for f and f')."""
+    at `digits` digits on the exact coefficients (Clenshaw for f and f').
+    Newton stops after a step below 1e-20: it converges quadratically, so the
+    root is then good to about 1e-40, past the working precision."""
     with mpmath.workdps(digits):
         c = [mpmath.mpf(float(v)) for v in coef]
         d = [mpmath.mpf(float(v)) for v in C.chebder(coef)]
 
         def clenshaw(a, t):
             b1 = b2 = mpmath.mpf(0)
+            twice_t = 2 * t
             for ak in reversed(a[1:]):
-                b1, b2 = 2 * t * b1 - b2 + ak, b1
+                b1, b2 = twice_t * b1 - b2 + ak, b1
             return t * b1 - b2 + a[0]
 
         out = []
         for t0 in approx:
             t = mpmath.mpf(float(t0))
             for _ in range(8):
-                t -= clenshaw(c, t) / clenshaw(d, t)
+                step = clenshaw(c, t) / clenshaw(d, t)
+                t -= step
+                if abs(step) <= 1e-20:
+                    break
             out.append(float(t))
     return np.array(out)
 
