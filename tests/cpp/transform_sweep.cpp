@@ -37,10 +37,17 @@ std::vector<wide> naive_dft(const std::vector<fft_complex> &x) {
     const std::vector<wide> root = wide_roots(n);
     std::vector<wide> X(x.size());
     for (Eigen::Index k = 0; k < n; ++k) {
-        wide sum = 0.0L;
-        for (Eigen::Index m = 0; m < n; ++m)
-            sum += wide(x[m].real(), x[m].imag()) * root[(k * m) % n];
-        X[k] = sum;
+        // The products written out: std::complex's operator* calls the C
+        // library's inf-and-NaN-careful routine for every term, which took
+        // most of the sweep's time; for finite terms the two are equal.
+        long double re = 0.0L, im = 0.0L;
+        for (Eigen::Index m = 0; m < n; ++m) {
+            const long double a = x[m].real(), b = x[m].imag();
+            const wide &w = root[(k * m) % n];
+            re += a * w.real() - b * w.imag();
+            im += a * w.imag() + b * w.real();
+        }
+        X[k] = wide(re, im);
     }
     return X;
 }
