@@ -7,7 +7,7 @@ STAMP  := $(VENV)/.built
 SOURCES := $(shell find include python cmake -type f) CMakeLists.txt pyproject.toml scripts/setup
 SETUP  := flock .build.lock scripts/setup
 
-.PHONY: test demo build bench clean sanitize fuzz format lint docs docs-check
+.PHONY: test cpp-tests demo build bench clean sanitize fuzz format lint docs docs-check
 
 # The C++ tests (mathematical facts, the transform's sweep) build against the
 # headers alone, as a C++ user would; then the Python suite. That each header
@@ -21,13 +21,20 @@ CONFIGURE_CPP_TESTS := $(VENV)/bin/cmake -S . -B $(CPP_TESTS) -G Ninja -DCMAKE_M
 # one worker, which runs that fixture once.
 PARALLEL := -n auto --dist loadgroup
 
+# The package's set-up and build and the C++ tests' build (which needs neither
+# the package nor its Python requirements) run side by side: pip's one busy
+# core and the package's last long compilation leave the other free.
 test: EXTRAS := test scale
-test: $(STAMP)
+test:
+	$(SETUP) --cxx
+	$(MAKE) --no-print-directory -j 2 EXTRAS="$(EXTRAS)" $(STAMP) cpp-tests
 	$(SETUP) $(EXTRAS)
-	$(CONFIGURE_CPP_TESTS)
-	$(VENV)/bin/cmake --build $(CPP_TESTS)
 	$(VENV)/bin/ctest --test-dir $(CPP_TESTS) --output-on-failure
 	$(PY) -m pytest -q $(PARALLEL) tests
+
+cpp-tests:
+	$(CONFIGURE_CPP_TESTS)
+	$(VENV)/bin/cmake --build $(CPP_TESTS)
 
 demo: EXTRAS := demo
 demo: $(STAMP)
