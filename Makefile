@@ -116,12 +116,16 @@ lint:
 # Any sanitizer report fails the run.
 SAN_DIR := build-sanitize
 FUZZ_DIR := build-fuzz
+# With a second argument, the sanitizers write what they report to files
+# $(2).<pid> instead of standard error: the workers of a parallel pytest run
+# keep no standard error of their own.
 sanitized = PYTHONPATH=$(CURDIR)/$(1)/lib PYTHONMALLOC=malloc LD_PRELOAD="$$(cat $(1)/sanitizer-preload)" \
-	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
-	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+	ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1$(if $(2),:log_path=$(2)) \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1$(if $(2),:log_path=$(2))
 SAN_REPORT := 'ERROR: AddressSanitizer|SUMMARY: [A-Za-z]*Sanitizer|: runtime error: '
-# Runs $(1) with its output in $(2).log; fails on its status or on a sanitizer report.
-checked = ( $(1); echo $$? > $(2).rc ) 2>&1 | tee $(2).log; \
+# Runs $(1) with its output, and the sanitizers' files $(2).reports.*, in
+# $(2).log; fails on its status or on a sanitizer report.
+checked = rm -f $(2).reports.*; ( $(1); echo $$? > $(2).rc; cat $(2).reports.* 2>/dev/null ) 2>&1 | tee $(2).log; \
 	test "$$(cat $(2).rc)" = 0 && ! grep -qE $(SAN_REPORT) $(2).log || { echo "failed: see $(2).log"; exit 1; }
 # The bounded campaign of `make sanitize` and the long one of `make fuzz`, in
 # seconds. Seeds come from fuzz/corpus; finds go to $(FUZZ_DIR)/fuzz-corpus.
@@ -132,13 +136,15 @@ FUZZ_TIME ?= 600
 FUZZ = PATH=$(CURDIR)/$(VENV)/bin:$$PATH $(call sanitized,$(FUZZ_DIR)) fuzz/fuzz_api.py \
 	-timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_DIR)/
 
-# The whole suite runs under the sanitizers; Clang comes with the extra `fuzz`.
+# The whole suite runs under the sanitizers, on every core; Clang comes with
+# the extra `fuzz`.
 sanitize: EXTRAS := test scale fuzz
 sanitize: $(SAN_DIR)/.built $(FUZZ_DIR)/.built
 	$(SETUP) $(EXTRAS)
 	$(call sanitized,$(SAN_DIR)) $(PY) -c 'import serix, sys; print("sanitized module:", serix.__file__); \
 	    sys.exit(not serix.__file__.startswith("$(CURDIR)/$(SAN_DIR)/lib/") or "asan" not in open("/proc/self/maps").read())'
-	@$(call checked,$(call sanitized,$(SAN_DIR)) $(PY) -m pytest -q -s -p no:cacheprovider tests,$(SAN_DIR)/pytest)
+	@$(call checked,$(call sanitized,$(SAN_DIR),$(CURDIR)/$(SAN_DIR)/pytest.reports) \
+	    $(PY) -m pytest -q -p no:cacheprovider $(PARALLEL) tests,$(SAN_DIR)/pytest)
 	rm -rf $(FUZZ_DIR)/fuzz-corpus && mkdir -p $(FUZZ_DIR)/fuzz-corpus
 	@$(call checked,$(FUZZ) -max_total_time=$(FUZZ_CI_TIME) $(FUZZ_DIR)/fuzz-corpus fuzz/corpus,$(FUZZ_DIR)/fuzz)
 
