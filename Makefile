@@ -21,20 +21,20 @@ CONFIGURE_CPP_TESTS := $(VENV)/bin/cmake -S . -B $(CPP_TESTS) -G Ninja -DCMAKE_M
 # one worker, which runs that fixture once.
 PARALLEL := -n auto --dist loadgroup
 
-# The package's set-up and build and the C++ tests' build (which needs neither
-# the package nor its Python requirements) run side by side: pip's one busy
-# core and the package's last long compilation leave the other free.
+# The package's set-up and build, and the C++ tests (which need neither the
+# package nor its Python requirements), run side by side: pip keeps one core
+# busy and leaves the other free.
 test: EXTRAS := test scale
 test:
 	$(SETUP) --cxx
 	$(MAKE) --no-print-directory -j 2 EXTRAS="$(EXTRAS)" $(STAMP) cpp-tests
 	$(SETUP) $(EXTRAS)
-	$(VENV)/bin/ctest --test-dir $(CPP_TESTS) --output-on-failure
 	$(PY) -m pytest -q $(PARALLEL) tests
 
 cpp-tests:
 	$(CONFIGURE_CPP_TESTS)
 	$(VENV)/bin/cmake --build $(CPP_TESTS)
+	$(VENV)/bin/ctest --test-dir $(CPP_TESTS) --output-on-failure
 
 demo: EXTRAS := demo
 demo: $(STAMP)
