@@ -6,13 +6,12 @@
 
 #include "balance.hpp"
 #include "colleague.hpp"
+#include "eigenvalues.hpp"
 #include "../transform/chebyshev_transform.hpp"
 #include "../clenshaw.hpp"
 #include "../coefficients.hpp"
 #include "../magnitudes.hpp"
 #include "../tail.hpp"
-
-#include <Eigen/Eigenvalues>
 
 #include <algorithm>
 #include <cmath>
@@ -70,12 +69,6 @@ inline constexpr double end_slack_factor = 8.0;
 /// rounding: where f' vanishes at the end the error above has no bound.
 inline const double end_slack_limit = std::sqrt(std::numeric_limits<double>::epsilon());
 
-/// Eigen's QR iterations stop after 40 (real) or 30 (complex) per row; the
-/// colleague matrix of a piece whose leading coefficient is small against the
-/// rest can need more. The limit changes nothing for matrices that converge
-/// within the default.
-inline constexpr Eigen::Index iterations_per_row = 400;
-
 [[noreturn]] inline void throw_not_finite() {
     throw std::invalid_argument("roots(): the series has non-finite coefficients (or values that overflow); "
                                 "trim() the series first or check how it was made");
@@ -126,14 +119,9 @@ bool colleague_roots(const Vector<T> &c, double uncertainty, outer_ends ends, st
     // unbalanced norm grows like 1 / |c_{n-1}| and would admit spurious roots.
     const double tol = std::max(1.0, frobenius_norm(B)) * imaginary_tolerance;
 
-    using Solver =
-        std::conditional_t<is_complex_v<T>, Eigen::ComplexEigenSolver<Matrix<T>>, Eigen::EigenSolver<Matrix<T>>>;
-    Solver solver;
-    solver.setMaxIterations(iterations_per_row * B.rows());
-    solver.compute(B, /*computeEigenvectors=*/false);
-    if (solver.info() != Eigen::Success)
+    Vector<std::complex<double>> lambda;
+    if (!colleague_eigenvalues(B, lambda))
         return false;
-    const auto &lambda = solver.eigenvalues();
 
     // The real solver returns a simple real root as an exactly real eigenvalue;
     // the complex one leaves an imaginary part of rounding size, eps ||B|| times
