@@ -182,7 +182,9 @@ template <class T>
 bool colleague_eigenvalues(const Matrix<T> &B, Vector<std::complex<double>> &lambda) {
     if constexpr (is_complex_v<T>) {
         int exponent = 0;
-        std::frexp(B.cwiseAbs().maxCoeff(), &exponent);
+        // The larger part of the largest entry: within sqrt(2) of its modulus,
+        // without a hypot for each entry.
+        std::frexp(std::max(B.real().cwiseAbs().maxCoeff(), B.imag().cwiseAbs().maxCoeff()), &exponent);
         if (!hessenberg_qr(Matrix<T>(B.reverse() * std::ldexp(1.0, -exponent)), lambda))
             return false;
         lambda *= std::ldexp(1.0, exponent);

@@ -30,10 +30,10 @@ inline constexpr Eigen::Index subdivision_threshold = 64;
 
 /// Inside a subdivision, pieces are split down to this length: a piece's
 /// eigenproblem costs O(m^3), its share of the transforms of one more level
-/// O(m log m). Timed on random series of 4096 coefficients (busy machine,
-/// best of three, real / complex, seconds; `bench/tuning_cases.py --only
-/// pieces`): pieces of 16: 1.08 / 2.48, 24: 0.93 / 2.26, 32: 0.95 / 2.33,
-/// 48: 1.19 / 3.19, 64: 1.48 / 4.15.
+/// O(m log m). Timed on random series of 4096 coefficients (load 1.5 on two
+/// cores, best of three, real / complex, seconds; `bench/tuning_cases.py
+/// --only pieces`): pieces of 16: 0.217 / 0.314, 24: 0.169 / 0.249,
+/// 32: 0.162 / 0.234, 48: 0.184 / 0.255, 64: 0.211 / 0.285.
 inline constexpr Eigen::Index piece_length = 32;
 
 /// Where a piece [-1, 1] may be split, in the order tried: slightly left of
