@@ -112,7 +112,7 @@ inline bool hessenberg_qr(Matrix<std::complex<double>> H, Vector<std::complex<do
             iter = 0;
             --iu;
         }
-        if (iu == 0)
+        if (iu <= 0)
             break;
         ++iter;
         if (++total > iterations_per_row * m)
