@@ -219,6 +219,11 @@ class TestComplexSeries:
         [
             pytest.param([1j, 1.0], [], id="t-plus-i"),
             pytest.param(C.chebfromroots([0.3, 0.2 + 0.5j]), [0.3], id="one-real-zero"),
+            # Pieces of two and three coefficients, the smallest matrices the
+            # complex QR sees (no iteration; one 2 x 2 block), with complex phases.
+            pytest.param(np.array([-0.25, 1.0]) * np.exp(0.7j), [0.25], id="linear-rotated"),
+            pytest.param(C.chebfromroots([-0.7, 0.3]) * (0.6 - 0.8j), [-0.7, 0.3], id="two-real-zeros-rotated"),
+            pytest.param(C.chebfromroots([-1.0, 1.0]) * 1j, [-1.0, 1.0], id="zeros-at-both-ends"),
         ],
     )
     def test_only_zeros_on_the_real_segment(self, coef, expected):

@@ -2,10 +2,11 @@
 // the noise level of samples against the error the rounding of their points
 // really makes (measured in long double), and the detectors of a plateau of
 // noise side by side on the same coefficients, with why they agree or differ.
+#include "checks.hpp"
+
 #include <serix/function>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -13,27 +14,12 @@
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const std::string &what) {
-    if (!ok) {
-        std::printf("FAILED %s\n", what.c_str());
-        ++failures;
-    }
-}
+using serix_checks::check;
+using serix_checks::failures;
+using serix_checks::Noise;
 
 constexpr double eps = std::numeric_limits<double>::epsilon();
 using F = serix::Function<double>;
-
-/// Uniform on [-1, 1] from a fixed linear congruential sequence: the same
-/// noise on every machine.
-struct Noise {
-    std::uint64_t state;
-    double operator()() {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(state >> 11) * 0x1.0p-52 - 1.0;
-    }
-};
 
 /// The noise level of sin sampled at n points on [a, a + length] against
 /// what the points' rounding does to the samples: sin at the computed points

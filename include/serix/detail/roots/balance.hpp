@@ -44,8 +44,11 @@ bool balance(Matrix<T> &b) {
                 g = 0.5 * g;
             }
             if (balance_threshold * s > cn * cn + rn * rn) {
-                b.col(i) *= g;
-                b.row(i) /= g;
+                // By the real g: a complex scalar would take the complex
+                // product and quotient (libgcc's __divdc3), slower and
+                // no different for a divisor on the real axis.
+                b.col(i) = b.col(i) * g;
+                b.row(i) = b.row(i) / g;
                 changed = true;
             }
         }

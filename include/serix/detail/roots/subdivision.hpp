@@ -6,13 +6,12 @@
 
 #include "balance.hpp"
 #include "colleague.hpp"
+#include "eigenvalues.hpp"
 #include "../transform/chebyshev_transform.hpp"
 #include "../clenshaw.hpp"
 #include "../coefficients.hpp"
 #include "../magnitudes.hpp"
 #include "../tail.hpp"
-
-#include <Eigen/Eigenvalues>
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +30,10 @@ inline constexpr Eigen::Index subdivision_threshold = 64;
 
 /// Inside a subdivision, pieces are split down to this length: a piece's
 /// eigenproblem costs O(m^3), its share of the transforms of one more level
-/// O(m log m). Timed on random series of 4096 coefficients (busy machine,
-/// best of three, real / complex, seconds; `bench/tuning_cases.py --only
-/// pieces`): pieces of 16: 1.08 / 2.48, 24: 0.93 / 2.26, 32: 0.95 / 2.33,
-/// 48: 1.19 / 3.19, 64: 1.48 / 4.15.
+/// O(m log m). Timed on random series of 4096 coefficients (load 1.5 on two
+/// cores, best of three, real / complex, seconds; `bench/tuning_cases.py
+/// --only pieces`): pieces of 16: 0.217 / 0.314, 24: 0.169 / 0.249,
+/// 32: 0.162 / 0.234, 48: 0.184 / 0.255, 64: 0.211 / 0.285.
 inline constexpr Eigen::Index piece_length = 32;
 
 /// Where a piece [-1, 1] may be split, in the order tried: slightly left of
@@ -69,12 +68,6 @@ inline constexpr double end_slack_factor = 8.0;
 /// ... but never farther out than this, the displacement of a double root by
 /// rounding: where f' vanishes at the end the error above has no bound.
 inline const double end_slack_limit = std::sqrt(std::numeric_limits<double>::epsilon());
-
-/// Eigen's QR iterations stop after 40 (real) or 30 (complex) per row; the
-/// colleague matrix of a piece whose leading coefficient is small against the
-/// rest can need more. The limit changes nothing for matrices that converge
-/// within the default.
-inline constexpr Eigen::Index iterations_per_row = 400;
 
 [[noreturn]] inline void throw_not_finite() {
     throw std::invalid_argument("roots(): the series has non-finite coefficients (or values that overflow); "
@@ -126,14 +119,9 @@ bool colleague_roots(const Vector<T> &c, double uncertainty, outer_ends ends, st
     // unbalanced norm grows like 1 / |c_{n-1}| and would admit spurious roots.
     const double tol = std::max(1.0, frobenius_norm(B)) * imaginary_tolerance;
 
-    using Solver =
-        std::conditional_t<is_complex_v<T>, Eigen::ComplexEigenSolver<Matrix<T>>, Eigen::EigenSolver<Matrix<T>>>;
-    Solver solver;
-    solver.setMaxIterations(iterations_per_row * B.rows());
-    solver.compute(B, /*computeEigenvectors=*/false);
-    if (solver.info() != Eigen::Success)
+    Vector<std::complex<double>> lambda;
+    if (!colleague_eigenvalues(B, lambda))
         return false;
-    const auto &lambda = solver.eigenvalues();
 
     // The real solver returns a simple real root as an exactly real eigenvalue;
     // the complex one leaves an imaginary part of rounding size, eps ||B|| times
