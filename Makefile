@@ -13,6 +13,7 @@ SETUP  := flock .build.lock scripts/setup
 # headers alone, as a C++ user would; then the Python suite. That each header
 # compiles on its own is a check of the sources, in `make lint`.
 CPP_TESTS := build/cpp-tests
+NPROC := $(shell nproc)
 CONFIGURE_CPP_TESTS := $(VENV)/bin/cmake -S . -B $(CPP_TESTS) -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
 	-DCMAKE_BUILD_TYPE=Release -DSERIX_TESTS=ON > /dev/null
 # The Python suite on every core (pytest-xdist, from the extra `test`): tests
@@ -34,7 +35,7 @@ test:
 cpp-tests:
 	$(CONFIGURE_CPP_TESTS)
 	$(VENV)/bin/cmake --build $(CPP_TESTS)
-	$(VENV)/bin/ctest --test-dir $(CPP_TESTS) --output-on-failure
+	$(VENV)/bin/ctest --test-dir $(CPP_TESTS) --output-on-failure --parallel $(NPROC)
 
 demo: EXTRAS := demo
 demo: $(STAMP)
