@@ -32,9 +32,11 @@ test:
 	$(SETUP) $(EXTRAS)
 	$(PY) -m pytest -q $(PARALLEL) tests
 
+# Ninja takes its own count of jobs, not the sub-make's job slots (whose
+# descriptors make keeps from commands it does not know to be recursive).
 cpp-tests:
 	$(CONFIGURE_CPP_TESTS)
-	$(VENV)/bin/cmake --build $(CPP_TESTS)
+	env -u MAKEFLAGS $(VENV)/bin/cmake --build $(CPP_TESTS)
 	$(VENV)/bin/ctest --test-dir $(CPP_TESTS) --output-on-failure --parallel $(NPROC)
 
 demo: EXTRAS := demo
