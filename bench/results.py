@@ -178,10 +178,21 @@ def targets(rows, kernel, isa_kernel, probe_share):
             [r.ratio for r in select("roots", lambda r: r.operation.startswith("extrema()"))],
         ),
         (
-            "roots() of a complex series of 8192 coefficients (both kinds): real class / complex class",
+            "roots() of a complex series, n = 64 ... 8192 (both kinds): worst real class / complex class",
             0.5,
             "x",
-            [r.ratio for r in select("roots", lambda r: r.operation.startswith("complex roots()"))],
+            [r.ratio for r in select("roots", lambda r: r.operation.startswith("complex roots() vs the real"))],
+        ),
+        (
+            "roots() of a complex series, n = 32 and 64: worst chebroots / serix",
+            1.0,
+            "x",
+            [
+                r.ratio
+                for r in select(
+                    "roots", lambda r: r.operation.startswith("complex roots() vs chebroots") and r.size >= 32
+                )
+            ],
         ),
     ]
     goals += [

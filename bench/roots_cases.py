@@ -151,14 +151,17 @@ def bench_roots_relatives(report, quick, budget):
             )
         )
         print(f"  extrema vs roots {name}: ratio {ratio:.2f}", flush=True)
-    n = 1024 if quick else 8192
-    c = decaying_random_series(n)
-    real = serix.RealFunction(-1.0, 1.0, c)
+    longest = 1024 if quick else 8192
     # Real coefficients held by the complex class (the real series' roots), and
     # the same magnitudes with random phases, against the real class.
-    phases = np.exp(2j * np.pi * np.random.default_rng(n).random(n))
-    for kind, coef in [("real coefficients", c.astype(complex)), ("random phases", c * phases)]:
-        cplx = serix.ComplexFunction(-1.0, 1.0, coef)
+    cases = [("real coefficients", longest)] + [
+        ("random phases", n) for n in ([64, 1024] if quick else [64, 256, 1024, 8192])
+    ]
+    for kind, n in cases:
+        c = decaying_random_series(n)
+        real = serix.RealFunction(-1.0, 1.0, c)
+        phases = np.exp(2j * np.pi * np.random.default_rng(n).random(n))
+        cplx = serix.ComplexFunction(-1.0, 1.0, c.astype(complex) if kind == "real coefficients" else c * phases)
         s, nm, ratio = compare(cplx.roots, real.roots, budget)
         report.rows.append(
             Row(
@@ -173,6 +176,26 @@ def bench_roots_relatives(report, quick, budget):
             )
         )
         print(f"  complex ({kind}) vs real n={n}: ratio {ratio:.2f}", flush=True)
+    # Short complex series against chebroots on the same coefficients: serix
+    # keeps the roots on the interval, chebroots returns all of them.
+    for n in [16, 32, 64]:
+        phases = np.exp(2j * np.pi * np.random.default_rng(n + 1).random(n))
+        c = decaying_random_series(n) * phases
+        cplx = serix.ComplexFunction(-1.0, 1.0, c)
+        s, nm, ratio = compare(cplx.roots, lambda: cheb.chebroots(c), budget)
+        report.rows.append(
+            Row(
+                "roots",
+                "complex roots() vs chebroots, random decaying, random phases",
+                f"n={n}",
+                n,
+                s,
+                nm,
+                ratio,
+                f"{len(cplx.roots())} roots on [-1, 1]",
+            )
+        )
+        print(f"  complex roots vs chebroots n={n}: ratio {ratio:.2f}", flush=True)
     report.extra["roots accuracy"] = (
         "Worst over T_n, n = 2 ... 300, of the largest root error of serix over that of "
         f"chebroots (floored at eps): {worst_chebyshev_accuracy(range(2, 301)):.2f}"
