@@ -2,7 +2,6 @@
 measured values, bench/RESULTS.md and the plot bench/speedup.png."""
 
 import datetime
-import math
 import os
 import platform
 from pathlib import Path
@@ -163,13 +162,16 @@ def targets(rows, kernel, isa_kernel, probe_share):
             "roots up to n = 1024: worst chebroots / serix",
             1 / 1.5,
             "x",
-            [r.ratio for r in select("roots", lambda r: r.size <= 1024 and not math.isnan(r.ratio))],
+            [
+                r.ratio
+                for r in select("roots", lambda r: r.operation.startswith("roots() vs chebroots") and r.size <= 1024)
+            ],
         ),
         (
             "roots of random decaying coefficients, n = 1024 and 2048: worst chebroots / serix",
             10.0,
             "x",
-            [r.ratio for r in select("roots", lambda r: "chebroots, random" in r.operation)],
+            [r.ratio for r in select("roots", lambda r: r.operation.startswith("roots() vs chebroots, random"))],
         ),
         (
             "extrema() of a sampled series: worst roots() / extrema() of the same series",
