@@ -1,14 +1,18 @@
 // What the C++ checks share: a count of failed checks, each reported as it
-// fails, and a pseudo-random sequence that is the same on every machine.
+// fails, the machine epsilon, and a pseudo-random sequence that is the same
+// on every machine.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace serix_checks {
 
 inline int failures = 0;
+
+inline constexpr double eps = std::numeric_limits<double>::epsilon();
 
 inline void check(bool ok, const std::string &what) {
     if (!ok) {

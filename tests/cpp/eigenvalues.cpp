@@ -17,11 +17,7 @@
 
 namespace {
 
-using serix_checks::check;
-using serix_checks::failures;
-using serix_checks::Noise;
-
-constexpr double eps = std::numeric_limits<double>::epsilon();
+using namespace serix_checks;
 using complex = std::complex<double>;
 using Matrix = serix::Matrix<complex>;
 using Values = serix::Vector<complex>;

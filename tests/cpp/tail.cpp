@@ -9,16 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <string>
 
 namespace {
 
-using serix_checks::check;
-using serix_checks::failures;
-using serix_checks::Noise;
-
-constexpr double eps = std::numeric_limits<double>::epsilon();
+using namespace serix_checks;
 using F = serix::Function<double>;
 
 /// The noise level of sin sampled at n points on [a, a + length] against
