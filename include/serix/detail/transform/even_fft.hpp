@@ -123,7 +123,7 @@ inline void even_extension_spectrum(const double *x, Eigen::Index N, double *X) 
     const auto sample = [x, N](Eigen::Index m) { return x[m <= N ? m : 2 * N - m]; };
     for (Eigen::Index m = 0; m < N; ++m)
         z[m] = fft_complex(sample(2 * m), sample(2 * m + 1));
-    complex_fft(z, N, Z);
+    complex_fft_overwriting(z, N, Z);
     const std::shared_ptr<const half_turn_roots> roots = cached_plan<half_turn_roots>(N);
     const std::vector<fft_complex> &root = roots->root;
     for (Eigen::Index k = 0; k < N; ++k) {

@@ -205,6 +205,10 @@ public:
         return entries;
     }
 
+    /// Whether the first stage writes out (an odd number of stages): the
+    /// input, once that stage has read it, may then be the work buffer.
+    bool first_stage_writes_out() const { return radices_.size() % 2 == 1; }
+
     /// out = the transform of x (both of length n), with work (length n) as
     /// scratch: the stages alternate between out and work, starting with the
     /// one that makes the last stage write out.
@@ -214,7 +218,7 @@ public:
             return;
         }
         const fft_complex *in = x;
-        fft_complex *next = radices_.size() % 2 == 1 ? out : work;
+        fft_complex *next = first_stage_writes_out() ? out : work;
         Eigen::Index l1 = 1;
         for (const Eigen::Index p : radices_) {
             const Eigen::Index ido = n_ / (l1 * p);
@@ -555,8 +559,11 @@ inline double complex_fft_cost(Eigen::Index n) {
     return cheapest_route(n).cost;
 }
 
-/// out = the transform of x, both of length n.
-inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) {
+/// out = the transform of x, both of length n. `spare` is null, or x itself
+/// where the caller lets the transform overwrite it: on the mixed-radix
+/// route with an odd number of stages, x is then the work buffer after the
+/// first stage, and no buffer of n entries is taken (2 MiB at 2^17).
+inline void routed_fft(const fft_complex *x, Eigen::Index n, fft_complex *out, fft_complex *spare) {
     if (n == 0)
         return;
     switch (cheapest_route(n).route) {
@@ -569,11 +576,26 @@ inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) 
         break;
     }
     case fft_route::mixed_radix: {
-        const scratch work(scratch_role::work, n);
-        (*cached_plan<mixed_radix_fft>(n))(x, out, work.data());
+        const std::shared_ptr<const mixed_radix_fft> plan = cached_plan<mixed_radix_fft>(n);
+        if (spare != nullptr && plan->first_stage_writes_out()) {
+            (*plan)(x, out, spare);
+        } else {
+            const scratch work(scratch_role::work, n);
+            (*plan)(x, out, work.data());
+        }
         break;
     }
     }
+}
+
+/// out = the transform of x, both of length n.
+inline void complex_fft(const fft_complex *x, Eigen::Index n, fft_complex *out) {
+    routed_fft(x, n, out, nullptr);
+}
+
+/// out = the transform of x, both of length n; x is left overwritten.
+inline void complex_fft_overwriting(fft_complex *x, Eigen::Index n, fft_complex *out) {
+    routed_fft(x, n, out, x);
 }
 
 } // namespace serix::detail
