@@ -10,6 +10,7 @@ from pathlib import Path
 
 import numpy as np
 import numpy.polynomial.chebyshev as cheb
+import scipy.fft
 
 import serix
 
@@ -92,6 +93,22 @@ def numpy_norm_L2(c, start, end):
     g[[0, N]] *= 0.5
     k = np.arange(0, N + 1, 2)
     return math.sqrt(np.dot(g[::2], 2.0 / (1.0 - k * k)) * (end - start) / 2)
+
+
+def scipy_norm_L2(c, start, end):
+    """The L2 norm by two of SciPy's DCTs: the values of f at the 2n points
+    of the first kind by a DCT-III of the halved coefficients, their squares
+    back to coefficients by a DCT-II, and the closed-form integral of each
+    T_k (2 / (1 - k^2) for even k)."""
+    n = len(c)
+    M = 2 * n
+    a = np.zeros(M)
+    a[0], a[1:n] = c[0], c[1:] / 2
+    v = scipy.fft.dct(a, type=3)
+    d = scipy.fft.dct(v * v, type=2) / M
+    d[0] *= 0.5
+    k = np.arange(0, M, 2)
+    return math.sqrt(np.dot(d[::2], 2.0 / (1.0 - k * k)) * (end - start) / 2)
 
 
 def ducc0_product(a, b):
@@ -204,6 +221,10 @@ def bench_products(report, quick, budget):
         note = f"diff {agreement(f.norm_L2(), numpy_norm_L2(a, start, end))}"
         report.rows.append(Row("products", "norm_L2 vs NumPy DCT route", f"n={n}", n, s, nm, ratio, note))
         print(f"  norm_L2 n={n}: ratio {ratio:.1f}", flush=True)
+        s, nm, ratio = compare(f.norm_L2, lambda: scipy_norm_L2(a, start, end), budget)
+        note = f"diff {agreement(f.norm_L2(), scipy_norm_L2(a, start, end))}"
+        report.rows.append(Row("products", "norm_L2 vs SciPy DCT route", f"n={n}", n, s, nm, ratio, note))
+        print(f"  norm_L2 n={n} vs SciPy: ratio {ratio:.1f}", flush=True)
     # x^k keeps about 8 sqrt(k) coefficients; NumPy's chebpow would form all k + 1.
     exponent = 30 if quick else 40
     t = serix.RealFunction(-1.0, 1.0, np.array([0.0, 1.0]))

@@ -229,7 +229,19 @@ def targets(rows, kernel, isa_kernel, probe_share):
             "norm_L2 at n = 4096: NumPy DCT route / serix",
             2.0,
             "x",
-            [r.ratio for r in select("products", lambda r: r.operation.startswith("norm_L2") and r.size == 4096)],
+            [
+                r.ratio
+                for r in select("products", lambda r: r.operation == "norm_L2 vs NumPy DCT route" and r.size == 4096)
+            ],
+        ),
+        (
+            "norm_L2 at n = 4096: SciPy DCT route / serix",
+            2.0,
+            "x",
+            [
+                r.ratio
+                for r in select("products", lambda r: r.operation == "norm_L2 vs SciPy DCT route" and r.size == 4096)
+            ],
         ),
     ]
     goals += [
