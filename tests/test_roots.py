@@ -553,19 +553,31 @@ def chebroots_inside(coef):
     return np.sort(lam.real[(np.abs(lam.imag) < 1e-8) & (np.abs(lam.real) <= 1.0)])
 
 
+# Above one eigenproblem the complex class hands coefficients on an axis to
+# the real solver. Times t - z0 (z0 off the real line) they are genuinely
+# complex, every piece goes through the complex QR, and the real roots are
+# those of the real series.
+OFF_AXIS_ZERO = 0.2 + 0.6j
+SERIES_KINDS = {
+    "real": lambda coef: RealFunction(-1.0, 1.0, coef),
+    "complex": lambda coef: ComplexFunction(-1.0, 1.0, coef.astype(complex)),
+    "complex-factor": lambda coef: ComplexFunction(-1.0, 1.0, C.chebmul(coef, [-OFF_AXIS_ZERO, 1.0])),
+}
+
+
 class TestAccuracyOnEveryFamily:
     """Pieces were trimmed at four times their own last eighth, which for a
     series that does not decay (T_n, flat spectra) is signal: roots of T_64 to
     T_80 came back 1e-12 to 4e-11 off where one eigenproblem gives 3e-15."""
 
     @pytest.mark.parametrize("low, high", [(2, 65), (65, 101), (101, 301)], ids=["single", "just-above", "long"])
-    @both_classes
-    def test_chebyshev_polynomials(self, cls, low, high):
+    @pytest.mark.parametrize("kind", list(SERIES_KINDS))
+    def test_chebyshev_polynomials(self, kind, low, high):
         for n in range(low, high):
             coef = np.zeros(n + 1)
             coef[n] = 1.0
             expected = np.sort(chebyshev_points_of_the_first_kind(n))
-            found = np.sort(series(coef, -1.0, 1.0, cls).roots())
+            found = np.sort(SERIES_KINDS[kind](coef).roots())
             assert found.shape == (n,), f"T_{n}: {found.size} roots"
             # No worse than ten times one LAPACK eigenproblem on the whole series;
             # above 100 that takes seconds and its error is above 4e-15 (measured),
@@ -577,10 +589,11 @@ class TestAccuracyOnEveryFamily:
                 assert_within(found, expected, 8 * EPS)
 
     @pytest.mark.parametrize("n", [65, 66, 70, 80, 90, 129, 257])
-    def test_flat_random_coefficients(self, n):
+    @pytest.mark.parametrize("kind", ["real", "complex-factor"])
+    def test_flat_random_coefficients(self, kind, n):
         coef = np.random.default_rng(n).standard_normal(n)
         expected = refined(coef, chebroots_inside(coef))
-        found = np.sort(RealFunction(-1.0, 1.0, coef).roots())
+        found = np.sort(SERIES_KINDS[kind](coef).roots())
         assert found.shape == expected.shape
         reference = np.max(np.abs(chebroots_inside(coef) - expected))
         assert_within(found, expected, 10 * max(reference, EPS))
