@@ -4,6 +4,7 @@
 #pragma once
 
 #include "instruction_set.hpp"
+#include "vector_packs.hpp"
 #include "reference_interval.hpp"
 #include "scaling.hpp"
 
@@ -18,46 +19,6 @@
 #include <vector>
 
 namespace serix::detail {
-
-// The loops below are written once and compiled for several instruction sets
-// (baseline, AVX2, AVX-512): each lane of a vector register performs the
-// scalar sequence of one point, so every version gives the same bits. Fused
-// multiply-adds would round differently, hence no "fma" in the target strings
-// and contraction switched off in the code itself, whatever the flags of the
-// translation unit (AVX-512 brings fused instructions of its own). The loops
-// are forced inline into each version so that they are compiled for its set.
-#if defined(__GNUC__)
-#define SERIX_INLINE_INTO_EACH_VERSION __attribute__((always_inline)) inline
-#else
-#define SERIX_INLINE_INTO_EACH_VERSION inline
-#endif
-#if defined(__clang__)
-#define SERIX_NO_CONTRACTION _Pragma("clang fp contract(off)")
-#define SERIX_TARGET(isa) __attribute__((target(isa)))
-#define SERIX_UNROLL _Pragma("unroll")
-#elif defined(__GNUC__)
-#define SERIX_NO_CONTRACTION
-#define SERIX_TARGET(isa) __attribute__((target(isa), optimize("fp-contract=off")))
-#define SERIX_UNROLL _Pragma("GCC unroll 16")
-#else
-#define SERIX_NO_CONTRACTION
-#define SERIX_UNROLL
-#endif
-
-/// `bytes / sizeof(R)` points side by side in one vector register; its
-/// arithmetic acts lane by lane with the rounding of the scalar operation.
-/// Without the compilers' vector extension a pack is one point.
-#if defined(__GNUC__)
-template <class R, int bytes>
-struct pack_of {
-    typedef R type __attribute__((vector_size(bytes)));
-};
-template <class R, int bytes>
-using pack = typename pack_of<R, bytes>::type;
-#else
-template <class R, int bytes>
-using pack = R;
-#endif
 
 /// Packs of points carried through the recurrence together. A step is a
 /// product, a difference and a sum, each waiting for the one before; the
@@ -209,7 +170,7 @@ template <Eigen::Index parts, class R>
 auto clenshaw_kernel() {
     using Kernel = void (*)(const R *, Eigen::Index, R, R, const R *, Eigen::Index, R *);
     static const Kernel kernel = []() -> Kernel {
-        switch (evaluation_instruction_set()) {
+        switch (kernel_instruction_set()) {
 #if defined(__GNUC__) && defined(__x86_64__)
         case InstructionSet::avx512:
             return &clenshaw_avx512<parts, R>;
@@ -278,11 +239,6 @@ void clenshaw(const T *c, Eigen::Index n, X start, X end, const X *x, Eigen::Ind
     for (Eigen::Index i = 0; i < m * parts; ++i)
         values[i] = std::ldexp(values[i], e);
 }
-
-#undef SERIX_INLINE_INTO_EACH_VERSION
-#undef SERIX_NO_CONTRACTION
-#undef SERIX_TARGET
-#undef SERIX_UNROLL
 
 /// sum_k c[k] T_k(z) at one complex point z, by Clenshaw's recurrence.
 template <class Vec>

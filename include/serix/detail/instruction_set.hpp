@@ -10,7 +10,7 @@
 
 namespace serix::detail {
 
-/// The instruction sets the evaluation kernels are compiled for.
+/// The instruction sets the vectorised kernels are compiled for.
 enum class InstructionSet { baseline, avx2, avx512 };
 
 /// The value of an environment variable as a message can show it: printable
@@ -55,8 +55,8 @@ inline InstructionSet requested_instruction_set(const char *request) {
                                 ", or leave it unset for the best");
 }
 
-/// The instruction set of this process, decided at the first evaluation.
-inline InstructionSet evaluation_instruction_set() {
+/// The instruction set of this process, decided at the first call of a kernel.
+inline InstructionSet kernel_instruction_set() {
     static const InstructionSet chosen = requested_instruction_set(std::getenv("SERIX_ISA"));
     return chosen;
 }

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace serix::detail {
 
@@ -38,20 +37,20 @@ inline constexpr int transform_safe_exponent = 960;
 /// X_k = sum_(m < 2N) x_m exp(-i pi k m / N), k = 0 .. N, of the even
 /// extension x_(2N - m) = x_m of x_0 .. x_N, N >= 1: the discrete cosine
 /// transform of type I, both directions of which are this one up to scaling.
-/// A complex x is transformed as its real and its imaginary part. Formed in
-/// place of x, which the transform reads in full before it writes.
+/// A complex x is transformed as its real and its imaginary part.
 template <class T>
-Vector<T> even_extension_spectrum(Vector<T> x) {
+Vector<T> even_extension_spectrum(const Vector<T> &x) {
     const Eigen::Index N = x.size() - 1;
+    Vector<T> X(N + 1);
     if constexpr (is_complex_v<T>) {
         const Vector<double> re = even_extension_spectrum(Vector<double>(x.real()));
         const Vector<double> im = even_extension_spectrum(Vector<double>(x.imag()));
         for (Eigen::Index k = 0; k <= N; ++k)
-            x[k] = T(re[k], im[k]);
+            X[k] = T(re[k], im[k]);
     } else {
-        even_extension_spectrum(x.data(), N, x.data());
+        even_extension_spectrum(x.data(), N, X.data());
     }
-    return x;
+    return X;
 }
 
 /// Coefficients c_0 .. c_N of the interpolant of values v_j at t_j = cos(j pi / N),
@@ -90,7 +89,7 @@ Vector<T> chebyshev_values(const Vector<T> &coef, Eigen::Index N) {
         half[k] = coef[k] * 0.5;
     if (n == N + 1)
         half[N] = coef[N];
-    return even_extension_spectrum(std::move(half));
+    return even_extension_spectrum(half);
 }
 
 /// The smallest N >= needed (1 <= needed <= 2^62) whose transform is

@@ -8,6 +8,7 @@
 #include "fft.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -119,22 +120,34 @@ inline void even_extension_spectrum(const double *x, Eigen::Index N, double *X) 
     // Even N: the real sequence as N complex points z_m = x_(2m) + i x_(2m+1).
     // With Z = fft(z), the spectra of the even and odd samples are
     // E_k = (Z_k + conj Z_(N-k)) / 2 and O_k = (Z_k - conj Z_(N-k)) / 2i, and
-    // X_k = E_k + exp(-i pi k / N) O_k, X_N = E_0 - O_0.
-    const auto sample = [x, N](Eigen::Index m) { return x[m <= N ? m : 2 * N - m]; };
-    for (Eigen::Index m = 0; m < N; ++m)
-        z[m] = fft_complex(sample(2 * m), sample(2 * m + 1));
+    // X_k = E_k + exp(-i pi k / N) O_k, X_N = E_0 - O_0. The first half of z
+    // is x_0 .. x_(N-1) as they lie; the second runs back through the mirror
+    // image x_(2N - m) = x_m.
+    std::memcpy(static_cast<void *>(z), x, sizeof(double) * static_cast<std::size_t>(N));
+    for (Eigen::Index m = N / 2; m < N; ++m)
+        z[m] = fft_complex(x[2 * N - 2 * m], x[2 * N - 2 * m - 1]);
     complex_fft_overwriting(z, N, Z);
     const std::shared_ptr<const half_turn_roots> roots = cached_plan<half_turn_roots>(N);
-    const std::vector<fft_complex> &root = roots->root;
-    for (Eigen::Index k = 0; k < N; ++k) {
-        const fft_complex mirror = std::conj(Z[k == 0 ? 0 : N - k]);
-        const fft_complex even = 0.5 * (Z[k] + mirror);
-        const fft_complex odd = 0.5 * times_minus_i(Z[k] - mirror);
-        const fft_complex turned = mul(root[k], odd);
-        X[k] = (even + turned).real();
-        if (k == 0)
-            X[N] = (even - turned).real();
+    const fft_complex *const root = roots->root.data();
+    // Only the real parts of E_k and of the turned O_k, in real arithmetic:
+    // with a = Z_k and b = Z_(N-k), E_k = ((a_r + b_r) / 2, (a_i - b_i) / 2)
+    // and O_k = ((a_i + b_i) / 2, -(a_r - b_r) / 2).
+    const auto spectrum_at = [Z, root, N](Eigen::Index k, double &sum, double &difference) {
+        const fft_complex a = Z[k], b = Z[k == 0 ? 0 : N - k], w = root[k];
+        const double even = 0.5 * (a.real() + b.real());
+        const double odd_re = 0.5 * (a.imag() + b.imag()), odd_im = 0.5 * -(a.real() - b.real());
+        const double turned = w.real() * odd_re - w.imag() * odd_im;
+        sum = even + turned;
+        difference = even - turned;
+    };
+    double first, last;
+    spectrum_at(0, first, last);
+    for (Eigen::Index k = 1; k < N; ++k) {
+        double unused;
+        spectrum_at(k, X[k], unused);
     }
+    X[0] = first;
+    X[N] = last;
 }
 
 } // namespace serix::detail

@@ -9,8 +9,9 @@
 // A part of <serix/function>: include that header, not this one.
 #pragma once
 
-#include "../types.hpp"
 #include "../reference_interval.hpp"
+#include "../types.hpp"
+#include "butterflies.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,18 +23,6 @@
 #include <vector>
 
 namespace serix::detail {
-
-using fft_complex = std::complex<double>;
-
-/// The plain complex product (no recovery of infinities as in C99 Annex G,
-/// which costs a test per product and means nothing inside a transform).
-inline fft_complex mul(fft_complex a, fft_complex b) {
-    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-}
-
-inline fft_complex times_minus_i(fft_complex z) {
-    return {z.imag(), -z.real()};
-}
 
 /// exp(-2 pi i r / n) for r = 0 .. count - 1 (count <= n), as
 /// exp(-2 pi i a B / n) exp(-2 pi i b / n) with r = a B + b and B ~ sqrt(n):
@@ -160,7 +149,7 @@ struct half_turn_roots {
 /// the call, so that one huge transform does not stay resident: a thread
 /// keeps at most a few megabytes.
 enum class scratch_role { packed, spectrum, even_parts, rader, work, chirp_signal, chirp_spectrum, count };
-inline constexpr std::size_t scratch_budget = std::size_t(1) << 16;
+inline constexpr std::size_t scratch_budget = std::size_t(1) << 18;
 
 class scratch {
 public:
@@ -187,19 +176,38 @@ private:
 /// blocks of p points ido = n / (l1 p) apart: it transforms each block, turns
 /// output q at position i by exp(-2 pi i i q / (ido p)) and writes the p
 /// results as subsequences of their own, so the last stage leaves the
-/// spectrum in natural order.
+/// spectrum in natural order. Each stage keeps the roots it turns by in the
+/// order it reads them, so that every stage streams through its own table
+/// instead of striding through one of all n roots.
 class mixed_radix_fft {
 public:
-    explicit mixed_radix_fft(Eigen::Index n) : n_(n), twiddle_(unit_roots(n, n)) {
-        for_each_radix(n, [this](Eigen::Index p) { radices_.push_back(p); });
-        for (const Eigen::Index p : radices_)
+    explicit mixed_radix_fft(Eigen::Index n) : n_(n) {
+        const std::vector<fft_complex> root = unit_roots(n, n); // exp(-2 pi i r / n)
+        const double sin_third = n % 3 == 0 ? -root[n / 3].imag() : 0.0; // for radix 3
+        Eigen::Index l1 = 1;
+        for_each_radix(n, [&](Eigen::Index p) {
+            const Eigen::Index ido = n / (l1 * p);
+            std::vector<fft_complex> turns(static_cast<std::size_t>((p - 1) * ido));
+            for (Eigen::Index q = 1; q < p; ++q)
+                for (Eigen::Index i = 0; i < ido; ++i)
+                    turns[(q - 1) * ido + i] = root[q * i * l1];
+            stages_.push_back({static_cast<int>(p), ido, l1, turns.data(), sin_third});
+            turn_tables_.push_back(std::move(turns)); // the buffer stays where the stage points
             if (p > 3 && real_factors_.count(p) == 0)
-                real_factors_.emplace(p, butterfly_factors(p));
+                real_factors_.emplace(p, butterfly_factors(root, p));
+            l1 *= p;
+        });
     }
+
+    // The stages point into the plan's own tables.
+    mixed_radix_fft(const mixed_radix_fft &) = delete;
+    mixed_radix_fft &operator=(const mixed_radix_fft &) = delete;
 
     /// Entries of its tables.
     std::size_t size() const {
-        std::size_t entries = twiddle_.size();
+        std::size_t entries = 0;
+        for (const std::vector<fft_complex> &turns : turn_tables_)
+            entries += turns.size();
         for (const auto &factors : real_factors_)
             entries += factors.second.size() / 2;
         return entries;
@@ -207,40 +215,34 @@ public:
 
     /// Whether the first stage writes out (an odd number of stages): the
     /// input, once that stage has read it, may then be the work buffer.
-    bool first_stage_writes_out() const { return radices_.size() % 2 == 1; }
+    bool first_stage_writes_out() const { return stages_.size() % 2 == 1; }
 
     /// out = the transform of x (both of length n), with work (length n) as
     /// scratch: the stages alternate between out and work, starting with the
     /// one that makes the last stage write out.
     void operator()(const fft_complex *x, fft_complex *out, fft_complex *work) const {
-        if (radices_.empty()) { // n = 1
+        if (stages_.empty()) { // n = 1
             std::copy(x, x + n_, out);
             return;
         }
+        const auto small_radix = stage_kernel();
         const fft_complex *in = x;
         fft_complex *next = first_stage_writes_out() ? out : work;
-        Eigen::Index l1 = 1;
-        for (const Eigen::Index p : radices_) {
-            const Eigen::Index ido = n_ / (l1 * p);
-            if (p == 4)
-                radix4(ido, l1, in, next);
-            else if (p == 2)
-                radix2(ido, l1, in, next);
-            else if (p == 3)
-                radix3(ido, l1, in, next);
-            else if (p == 5)
-                odd_radix<5>(p, ido, l1, in, next);
-            else if (p == 7)
-                odd_radix<7>(p, ido, l1, in, next);
-            else if (p == 11)
-                odd_radix<11>(p, ido, l1, in, next);
-            else if (p == 13)
-                odd_radix<13>(p, ido, l1, in, next);
+        for (const butterfly_stage &step : stages_) {
+            if (step.radix <= 4)
+                small_radix(step, in, next);
+            else if (step.radix == 5)
+                odd_radix<5>(step, in, next);
+            else if (step.radix == 7)
+                odd_radix<7>(step, in, next);
+            else if (step.radix == 11)
+                odd_radix<11>(step, in, next);
+            else if (step.radix == 13)
+                odd_radix<13>(step, in, next);
             else
-                odd_radix<0>(p, ido, l1, in, next);
+                odd_radix<0>(step, in, next);
             in = next;
             next = next == out ? work : out;
-            l1 *= p;
         }
     }
 
@@ -257,64 +259,20 @@ public:
     }
 
 private:
-    /// y exp(-2 pi i r / n); the root for r = 0 is exactly 1 and is skipped
-    /// (all of the last stage, where ido = 1).
-    fft_complex turn(fft_complex y, Eigen::Index r) const { return r == 0 ? y : mul(y, twiddle_[r]); }
-
-    void radix2(Eigen::Index ido, Eigen::Index l1, const fft_complex *cc, fft_complex *ch) const {
-        for (Eigen::Index k = 0; k < l1; ++k) {
-            const fft_complex *x = cc + 2 * ido * k;
-            fft_complex *y0 = ch + ido * k, *y1 = ch + ido * (k + l1);
-            for (Eigen::Index i = 0; i < ido; ++i) {
-                y0[i] = x[i] + x[i + ido];
-                y1[i] = turn(x[i] - x[i + ido], i * l1);
-            }
-        }
-    }
-
-    void radix3(Eigen::Index ido, Eigen::Index l1, const fft_complex *cc, fft_complex *ch) const {
-        const double s = -twiddle_[n_ / 3].imag(); // sin(2 pi / 3)
-        for (Eigen::Index k = 0; k < l1; ++k) {
-            const fft_complex *x = cc + 3 * ido * k;
-            fft_complex *y0 = ch + ido * k, *y1 = ch + ido * (k + l1), *y2 = ch + ido * (k + 2 * l1);
-            for (Eigen::Index i = 0; i < ido; ++i) {
-                const fft_complex sum = x[i + ido] + x[i + 2 * ido];
-                const fft_complex half = x[i] - 0.5 * sum;
-                const fft_complex quarter = times_minus_i(s * (x[i + ido] - x[i + 2 * ido]));
-                y0[i] = x[i] + sum;
-                y1[i] = turn(half + quarter, i * l1);
-                y2[i] = turn(half - quarter, 2 * i * l1);
-            }
-        }
-    }
-
-    void radix4(Eigen::Index ido, Eigen::Index l1, const fft_complex *cc, fft_complex *ch) const {
-        for (Eigen::Index k = 0; k < l1; ++k) {
-            const fft_complex *x = cc + 4 * ido * k;
-            fft_complex *y0 = ch + ido * k, *y1 = ch + ido * (k + l1), *y2 = ch + ido * (k + 2 * l1),
-                        *y3 = ch + ido * (k + 3 * l1);
-            for (Eigen::Index i = 0; i < ido; ++i) {
-                const fft_complex t0 = x[i] + x[i + 2 * ido], t1 = x[i] - x[i + 2 * ido];
-                const fft_complex t2 = x[i + ido] + x[i + 3 * ido];
-                const fft_complex t3 = times_minus_i(x[i + ido] - x[i + 3 * ido]);
-                y0[i] = t0 + t2;
-                y1[i] = turn(t1 + t3, i * l1);
-                y2[i] = turn(t0 - t2, 2 * i * l1);
-                y3[i] = turn(t1 - t3, 3 * i * l1);
-            }
-        }
-    }
-
     /// Odd radix p, pairing inputs j and p - j: with a_j = x_j + x_{p-j} and
     /// d_j = x_j - x_{p-j},  y_q, y_{p-q} = x_0 + sum_j a_j cos(2 pi j q / p)
     /// -+ i sum_j d_j sin(2 pi j q / p),  j, q = 1 .. (p - 1) / 2: real
     /// factors only, a quarter of the products of the plain sum. Fixed, when
     /// not 0, is p known at compile time, so that the short loops unroll.
+    /// Position 0 is not turned, as in the smaller radices.
     template <Eigen::Index Fixed>
-    void odd_radix(Eigen::Index radix, Eigen::Index ido, Eigen::Index l1, const fft_complex *cc,
-                   fft_complex *ch) const {
-        const Eigen::Index p = Fixed != 0 ? Fixed : radix, h = p / 2;
+    void odd_radix(const butterfly_stage &step, const fft_complex *cc, fft_complex *ch) const {
+        const Eigen::Index p = Fixed != 0 ? Fixed : step.radix, h = p / 2, ido = step.ido, l1 = step.l1;
         const double *const factors = real_factors_.at(p).data();
+        const fft_complex *const turns = step.turns;
+        const auto turn = [&](fft_complex y, Eigen::Index q, Eigen::Index i) {
+            return i == 0 ? y : mul(y, turns[(q - 1) * ido + i]);
+        };
         std::vector<fft_complex> a(h), d(h);
         for (Eigen::Index k = 0; k < l1; ++k) {
             const fft_complex *x = cc + p * ido * k;
@@ -333,8 +291,8 @@ private:
                         c += factor[2 * j] * a[j];
                         s += factor[2 * j + 1] * d[j];
                     }
-                    ch[i + ido * (k + q * l1)] = turn(c + times_minus_i(s), i * q * l1);
-                    ch[i + ido * (k + (p - q) * l1)] = turn(c - times_minus_i(s), i * (p - q) * l1);
+                    ch[i + ido * (k + q * l1)] = turn(c + times_minus_i(s), q, i);
+                    ch[i + ido * (k + (p - q) * l1)] = turn(c - times_minus_i(s), p - q, i);
                 }
             }
         }
@@ -342,23 +300,24 @@ private:
 
     /// cos(2 pi j q / p) and sin(2 pi j q / p) for q, j = 1 .. (p - 1) / 2, in
     /// the order the butterfly reads them (q, then j, cosine before sine), so
-    /// that its inner loop streams them instead of stepping j q modulo p.
-    std::vector<double> butterfly_factors(Eigen::Index p) const {
+    /// that its inner loop streams them instead of stepping j q modulo p;
+    /// from the n-th roots of unity.
+    std::vector<double> butterfly_factors(const std::vector<fft_complex> &root, Eigen::Index p) const {
         const Eigen::Index h = p / 2;
         std::vector<double> factors;
         factors.reserve(static_cast<std::size_t>(2 * h * h));
         for (Eigen::Index q = 1; q <= h; ++q)
             for (Eigen::Index j = 1; j <= h; ++j) {
-                const fft_complex root = twiddle_[(j * q % p) * (n_ / p)];
-                factors.push_back(root.real());
-                factors.push_back(-root.imag());
+                const fft_complex w = root[(j * q % p) * (n_ / p)];
+                factors.push_back(w.real());
+                factors.push_back(-w.imag());
             }
         return factors;
     }
 
     Eigen::Index n_;
-    std::vector<fft_complex> twiddle_; // exp(-2 pi i r / n)
-    std::vector<Eigen::Index> radices_;
+    std::vector<butterfly_stage> stages_;
+    std::vector<std::vector<fft_complex>> turn_tables_; // one per stage
     std::map<Eigen::Index, std::vector<double>> real_factors_; // of each odd radix above 3
 };
 
