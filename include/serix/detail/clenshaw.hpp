@@ -3,7 +3,6 @@
 // A part of <serix/function>: include that header, not this one.
 #pragma once
 
-#include "instruction_set.hpp"
 #include "vector_packs.hpp"
 #include "reference_interval.hpp"
 #include "scaling.hpp"
@@ -146,43 +145,17 @@ SERIX_INLINE_INTO_EACH_VERSION void clenshaw_points(const R *c, Eigen::Index n, 
     }
 }
 
+/// clenshaw_points as a kernel compiled for each instruction set.
 template <Eigen::Index parts, class R>
-void clenshaw_baseline(const R *c, Eigen::Index n, R start, R end, const R *x, Eigen::Index m, R *out) {
-    clenshaw_points<16, parts>(c, n, start, end, x, m, out);
-}
-
-#if defined(__GNUC__) && defined(__x86_64__)
-template <Eigen::Index parts, class R>
-SERIX_TARGET("avx2")
-void clenshaw_avx2(const R *c, Eigen::Index n, R start, R end, const R *x, Eigen::Index m, R *out) {
-    clenshaw_points<32, parts>(c, n, start, end, x, m, out);
-}
-
-template <Eigen::Index parts, class R>
-SERIX_TARGET("avx512f")
-void clenshaw_avx512(const R *c, Eigen::Index n, R start, R end, const R *x, Eigen::Index m, R *out) {
-    clenshaw_points<64, parts>(c, n, start, end, x, m, out);
-}
-#endif
-
-/// The version of clenshaw_points for this process's instruction set.
-template <Eigen::Index parts, class R>
-auto clenshaw_kernel() {
-    using Kernel = void (*)(const R *, Eigen::Index, R, R, const R *, Eigen::Index, R *);
-    static const Kernel kernel = []() -> Kernel {
-        switch (kernel_instruction_set()) {
-#if defined(__GNUC__) && defined(__x86_64__)
-        case InstructionSet::avx512:
-            return &clenshaw_avx512<parts, R>;
-        case InstructionSet::avx2:
-            return &clenshaw_avx2<parts, R>;
-#endif
-        default:
-            return &clenshaw_baseline<parts, R>;
+struct clenshaw_versions {
+    template <int bytes>
+    struct kernel {
+        SERIX_INLINE_INTO_EACH_VERSION static void run(const R *c, Eigen::Index n, R start, R end, const R *x,
+                                                       Eigen::Index m, R *out) {
+            clenshaw_points<bytes, parts>(c, n, start, end, x, m, out);
         }
-    }();
-    return kernel;
-}
+    };
+};
 
 /// out[i] = sum_k c[k] T_k(t_i), t_i = ((x_i - start) / (end - start)) * 2 - 1.
 /// The points are processed in groups; the arithmetic of each point is the
@@ -205,7 +178,8 @@ void clenshaw(const T *c, Eigen::Index n, X start, X end, const X *x, Eigen::Ind
     // std::complex<R> is laid out as an array of its two parts.
     const R *a = reinterpret_cast<const R *>(c);
     R *values = reinterpret_cast<R *>(out);
-    const auto kernel = clenshaw_kernel<parts, R>();
+    const auto kernel = kernel_version<clenshaw_versions<parts, R>::template kernel, const R *, Eigen::Index, R, R,
+                                       const R *, Eigen::Index, R *>();
     // For |t| <= 1, |b_k| <= sum_{j>=k} (j - k + 1) |c_j| <= a n (n + 1) / 2
     // (|U_j| <= j + 1) and |2 t b_k| twice that, for parts of size at most a:
     // with a < 2^(1024 - s), 2^s > 2 n^2, nothing can overflow. The test reads

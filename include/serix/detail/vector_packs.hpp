@@ -3,6 +3,8 @@
 // A part of <serix/function>: include that header, not this one.
 #pragma once
 
+#include "instruction_set.hpp"
+
 // The kernels are written once and compiled for several instruction sets
 // (baseline, AVX2, AVX-512): each lane of a vector register performs the
 // scalar sequence of one element, so every version gives the same bits. Fused
@@ -44,5 +46,45 @@ using pack = typename pack_of<R, bytes>::type;
 template <class R, int bytes>
 using pack = R;
 #endif
+
+/// A kernel written once as Kernel<bytes>::run(args...), forced inline, with
+/// `bytes` the width of its packs, compiled here for each instruction set.
+template <template <int> class Kernel, class... Args>
+void run_baseline(Args... args) {
+    Kernel<16>::run(args...);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+template <template <int> class Kernel, class... Args>
+SERIX_TARGET("avx2")
+void run_avx2(Args... args) {
+    Kernel<32>::run(args...);
+}
+
+template <template <int> class Kernel, class... Args>
+SERIX_TARGET("avx512f")
+void run_avx512(Args... args) {
+    Kernel<64>::run(args...);
+}
+#endif
+
+/// The version of Kernel for this process's instruction set.
+template <template <int> class Kernel, class... Args>
+auto kernel_version() {
+    using Version = void (*)(Args...);
+    static const Version version = []() -> Version {
+        switch (kernel_instruction_set()) {
+#if defined(__GNUC__) && defined(__x86_64__)
+        case InstructionSet::avx512:
+            return &run_avx512<Kernel, Args...>;
+        case InstructionSet::avx2:
+            return &run_avx2<Kernel, Args...>;
+#endif
+        default:
+            return &run_baseline<Kernel, Args...>;
+        }
+    }();
+    return version;
+}
 
 } // namespace serix::detail

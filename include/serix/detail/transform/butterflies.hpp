@@ -6,7 +6,6 @@
 // A part of <serix/function>: include that header, not this one.
 #pragma once
 
-#include "../instruction_set.hpp"
 #include "../types.hpp"
 #include "../vector_packs.hpp"
 
@@ -44,6 +43,25 @@ SERIX_INLINE_INTO_EACH_VERSION void store_lane(const fft_complex &lane, fft_comp
     *z = lane;
 }
 
+/// The complex numbers z[at[0]], z[at[1]], ... as a lane.
+SERIX_INLINE_INTO_EACH_VERSION void gather_lane(fft_complex &lane, const fft_complex *z, const Eigen::Index *at) {
+    lane = z[at[0]];
+}
+
+/// The lane's complex numbers in reverse order.
+SERIX_INLINE_INTO_EACH_VERSION fft_complex reversed(fft_complex z) {
+    return z;
+}
+
+/// Each complex number of z times the real part (times_real_part) or the
+/// imaginary part (times_imaginary_part) of its counterpart in w.
+SERIX_INLINE_INTO_EACH_VERSION fft_complex times_real_part(fft_complex w, fft_complex z) {
+    return w.real() * z;
+}
+SERIX_INLINE_INTO_EACH_VERSION fft_complex times_imaginary_part(fft_complex w, fft_complex z) {
+    return w.imag() * z;
+}
+
 #if defined(__GNUC__)
 /// `bytes / 16` complex numbers side by side, each as its real and imaginary
 /// part; the arithmetic of each is that of the std::complex functions above.
@@ -76,6 +94,7 @@ struct complex_pack {
     struct imaginary_parts { static constexpr int source(int l) { return l | 1; } };
     struct swapped_parts { static constexpr int source(int l) { return l ^ 1; } };
     struct real_of_a_imaginary_of_b { static constexpr int source(int l) { return l % 2 == 0 ? l : lanes + l; } };
+    struct reversed_numbers { static constexpr int source(int l) { return lanes - 2 - (l & ~1) + (l & 1); } };
 
     parts v;
 };
@@ -165,6 +184,38 @@ SERIX_INLINE_INTO_EACH_VERSION void store_lane(const complex_pack<bytes> &lane, 
 }
 
 template <int bytes>
+SERIX_INLINE_INTO_EACH_VERSION void gather_lane(complex_pack<bytes> &lane, const fft_complex *z,
+                                                const Eigen::Index *at) {
+    if constexpr (bytes == 16) {
+        std::memcpy(&lane.v, z + at[0], 16);
+    } else {
+        complex_pack<bytes / 2> low, high;
+        gather_lane(low, z, at);
+        gather_lane(high, z, at + bytes / 32);
+        lane.v = complex_pack<bytes>::join(low.v, high.v, std::make_integer_sequence<int, bytes / 8>{});
+    }
+}
+
+template <int bytes>
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> reversed(complex_pack<bytes> z) {
+    using C = complex_pack<bytes>;
+    return {C::template shuffle<typename C::reversed_numbers>(z.v, z.v)};
+}
+
+template <int bytes>
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> times_real_part(complex_pack<bytes> w, complex_pack<bytes> z) {
+    using C = complex_pack<bytes>;
+    return {C::template shuffle<typename C::real_parts>(w.v, w.v) * z.v};
+}
+
+template <int bytes>
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> times_imaginary_part(complex_pack<bytes> w,
+                                                                        complex_pack<bytes> z) {
+    using C = complex_pack<bytes>;
+    return {C::template shuffle<typename C::imaginary_parts>(w.v, w.v) * z.v};
+}
+
+template <int bytes>
 using complex_lane = complex_pack<bytes>;
 #else
 template <int bytes>
@@ -199,43 +250,86 @@ SERIX_INLINE_INTO_EACH_VERSION void butterfly(Lane (&x)[p], double s) {
     }
 }
 
-/// The butterflies at lane_width<Lane> places side by side: input j at
-/// in + j gap, output q at out + q l1 gap, the lanes `in_stride` and
-/// `out_stride` apart (side by side when `contiguous`); output q > 0 turned by
-/// the root at turns + (q - 1) gap (lanes `turn_stride` apart), or not at all
-/// without turns.
-template <int p, bool contiguous, class Lane>
-SERIX_INLINE_INTO_EACH_VERSION void butterflies(const fft_complex *in, Eigen::Index in_stride, fft_complex *out,
-                                                Eigen::Index out_stride, Eigen::Index gap, Eigen::Index l1,
-                                                const fft_complex *turns, Eigen::Index turn_stride, double s) {
-    SERIX_NO_CONTRACTION
-    Lane x[p];
-    SERIX_UNROLL
-    for (int j = 0; j < p; ++j)
-        load_lane<contiguous>(x[j], in + j * gap, in_stride);
-    butterfly<p>(x, s);
-    store_lane<contiguous>(x[0], out, out_stride);
-    SERIX_UNROLL
-    for (int q = 1; q < p; ++q) {
-        if (turns != nullptr) {
-            Lane turn;
-            load_lane<contiguous>(turn, turns + (q - 1) * gap, turn_stride);
-            x[q] = mul(x[q], turn);
-        }
-        store_lane<contiguous>(x[q], out + q * l1 * gap, out_stride);
-    }
-}
-
 /// A stage of the mixed-radix transform: radix p, blocks of p points ido
 /// apart after l1 points of the output index are settled, and
 /// turns[(q - 1) ido + i] = exp(-2 pi i q i l1 / n) turning output q at
-/// position i; s = sin(2 pi / 3) for radix 3.
+/// position i; s = sin(2 pi / 3) for radix 3, and for an odd radix above 3
+/// the real factors cos(2 pi j q / p), sin(2 pi j q / p), q, j = 1 .. (p - 1) / 2,
+/// in the order the butterfly reads them (q, then j, cosine before sine).
 struct butterfly_stage {
     int radix;
     Eigen::Index ido, l1;
     const fft_complex *turns;
     double s;
+    const double *factors;
 };
+
+/// Output q of a butterfly, turned by the root at turns + (q - 1) gap (lanes
+/// `turn_stride` apart) unless there are no turns, stored at out + q l1 gap.
+template <bool contiguous, class Lane>
+SERIX_INLINE_INTO_EACH_VERSION void turn_and_store(Lane y, Eigen::Index q, fft_complex *out, Eigen::Index out_stride,
+                                                   Eigen::Index gap, Eigen::Index l1, const fft_complex *turns,
+                                                   Eigen::Index turn_stride) {
+    SERIX_NO_CONTRACTION
+    if (q > 0 && turns != nullptr) {
+        Lane turn;
+        load_lane<contiguous>(turn, turns + (q - 1) * gap, turn_stride);
+        y = mul(y, turn);
+    }
+    store_lane<contiguous>(y, out + q * l1 * gap, out_stride);
+}
+
+/// The butterflies of a stage at lane_width<Lane> places side by side: input
+/// j at in + j ido, output q at out + q l1 ido, the lanes `in_stride` and
+/// `out_stride` apart (side by side when `contiguous`); output q > 0 turned by
+/// the root at turns + (q - 1) ido (lanes `turn_stride` apart), or not at all
+/// without turns. Radix p (Fixed, or the stage's when Fixed is 0).
+/// An odd radix above 3 pairs inputs j and p - j: with a_j = x_j + x_{p-j}
+/// and d_j = x_j - x_{p-j}, y_q, y_{p-q} = x_0 + sum_j a_j cos(2 pi j q / p)
+/// -+ i sum_j d_j sin(2 pi j q / p), j, q = 1 .. (p - 1) / 2: real factors
+/// only, a quarter of the products of the plain sum. The sums a_j and d_j are
+/// formed again for each q rather than kept, so that any radix runs in
+/// registers (the values are the same).
+template <int Fixed, bool contiguous, class Lane>
+SERIX_INLINE_INTO_EACH_VERSION void butterflies(const butterfly_stage &stage, const fft_complex *in,
+                                                Eigen::Index in_stride, fft_complex *out, Eigen::Index out_stride,
+                                                const fft_complex *turns, Eigen::Index turn_stride) {
+    SERIX_NO_CONTRACTION
+    const Eigen::Index gap = stage.ido, l1 = stage.l1;
+    if constexpr (Fixed != 0 && Fixed <= 4) {
+        Lane x[Fixed];
+        SERIX_UNROLL
+        for (int j = 0; j < Fixed; ++j)
+            load_lane<contiguous>(x[j], in + j * gap, in_stride);
+        butterfly<Fixed>(x, stage.s);
+        SERIX_UNROLL
+        for (int q = 0; q < Fixed; ++q)
+            turn_and_store<contiguous>(x[q], q, out, out_stride, gap, l1, turns, turn_stride);
+    } else {
+        const Eigen::Index p = Fixed != 0 ? Fixed : stage.radix, h = p / 2;
+        Lane x0, x, mirror;
+        load_lane<contiguous>(x0, in, in_stride);
+        Lane y0 = x0;
+        for (Eigen::Index j = 1; j <= h; ++j) {
+            load_lane<contiguous>(x, in + j * gap, in_stride);
+            load_lane<contiguous>(mirror, in + (p - j) * gap, in_stride);
+            y0 = y0 + (x + mirror);
+        }
+        turn_and_store<contiguous>(y0, 0, out, out_stride, gap, l1, turns, turn_stride);
+        for (Eigen::Index q = 1; q <= h; ++q) {
+            Lane c = x0, s{};
+            const double *factor = stage.factors + 2 * h * (q - 1);
+            for (Eigen::Index j = 0; j < h; ++j) {
+                load_lane<contiguous>(x, in + (j + 1) * gap, in_stride);
+                load_lane<contiguous>(mirror, in + (p - 1 - j) * gap, in_stride);
+                c = c + factor[2 * j] * (x + mirror);
+                s = s + factor[2 * j + 1] * (x - mirror);
+            }
+            turn_and_store<contiguous>(c + times_minus_i(s), q, out, out_stride, gap, l1, turns, turn_stride);
+            turn_and_store<contiguous>(c - times_minus_i(s), p - q, out, out_stride, gap, l1, turns, turn_stride);
+        }
+    }
+}
 
 /// Stages whose blocks hold fewer than this many packs of positions run
 /// their lanes across blocks: along a block, the first position (never
@@ -243,37 +337,40 @@ struct butterfly_stage {
 /// at a time.
 inline constexpr Eigen::Index across_blocks = 4;
 
-/// A stage of radix p in 2, 3, 4 (Stockham, decimation in frequency): block
-/// k of p points ido apart in cc goes to outputs ido l1 apart in ch, output
-/// q at position i > 0 turned (position 0 is not turned at all: a product by
-/// 1 would change the signs of zeros and make NaN of infinities). Lanes run
-/// along i where the blocks are long enough, else across blocks.
-template <int p, int bytes>
+/// A stage of radix p (Fixed, or the stage's when 0), Stockham, decimation
+/// in frequency: block k of p points ido apart in cc goes to outputs ido l1
+/// apart in ch, output q at position i > 0 turned (position 0 is not turned
+/// at all: a product by 1 would change the signs of zeros and make NaN of
+/// infinities). Lanes run along i where the blocks are long enough, else
+/// across blocks.
+template <int Fixed, int bytes>
 SERIX_INLINE_INTO_EACH_VERSION void run_radix_stage(const butterfly_stage &stage, const fft_complex *cc,
                                                     fft_complex *ch) {
     using Lane = complex_lane<bytes>;
     constexpr Eigen::Index width = lane_width<Lane>;
-    const Eigen::Index ido = stage.ido, l1 = stage.l1;
+    const Eigen::Index p = Fixed != 0 ? Fixed : stage.radix, ido = stage.ido, l1 = stage.l1;
     const fft_complex *const turns = stage.turns;
     Eigen::Index k = 0;
     if (ido < across_blocks * width)
         for (; k + width <= l1; k += width)
             for (Eigen::Index i = 0; i < ido; ++i)
-                butterflies<p, false, Lane>(cc + p * ido * k + i, p * ido, ch + ido * k + i, ido, ido, l1,
-                                            i == 0 ? nullptr : turns + i, 0, stage.s);
+                butterflies<Fixed, false, Lane>(stage, cc + p * ido * k + i, p * ido, ch + ido * k + i, ido,
+                                                i == 0 ? nullptr : turns + i, 0);
     for (; k < l1; ++k) {
         const fft_complex *x = cc + p * ido * k;
         fft_complex *y = ch + ido * k;
-        butterflies<p, true, fft_complex>(x, 1, y, 1, ido, l1, nullptr, 1, stage.s);
+        butterflies<Fixed, true, fft_complex>(stage, x, 1, y, 1, nullptr, 1);
         Eigen::Index i = 1;
         if (ido >= width)
             for (; i + width <= ido; i += width)
-                butterflies<p, true, Lane>(x + i, 1, y + i, 1, ido, l1, turns + i, 1, stage.s);
+                butterflies<Fixed, true, Lane>(stage, x + i, 1, y + i, 1, turns + i, 1);
         for (; i < ido; ++i)
-            butterflies<p, true, fft_complex>(x + i, 1, y + i, 1, ido, l1, turns + i, 1, stage.s);
+            butterflies<Fixed, true, fft_complex>(stage, x + i, 1, y + i, 1, turns + i, 1);
     }
 }
 
+/// The stage with its radix known at compile time where it is small, so that
+/// the butterfly's loops unroll.
 template <int bytes>
 SERIX_INLINE_INTO_EACH_VERSION void run_stage(const butterfly_stage &stage, const fft_complex *cc, fft_complex *ch) {
     switch (stage.radix) {
@@ -281,43 +378,28 @@ SERIX_INLINE_INTO_EACH_VERSION void run_stage(const butterfly_stage &stage, cons
         return run_radix_stage<4, bytes>(stage, cc, ch);
     case 2:
         return run_radix_stage<2, bytes>(stage, cc, ch);
-    default:
+    case 3:
         return run_radix_stage<3, bytes>(stage, cc, ch);
+    case 5:
+        return run_radix_stage<5, bytes>(stage, cc, ch);
+    case 7:
+        return run_radix_stage<7, bytes>(stage, cc, ch);
+    case 11:
+        return run_radix_stage<11, bytes>(stage, cc, ch);
+    case 13:
+        return run_radix_stage<13, bytes>(stage, cc, ch);
+    default:
+        return run_radix_stage<0, bytes>(stage, cc, ch);
     }
 }
 
-inline void run_stage_baseline(const butterfly_stage &stage, const fft_complex *cc, fft_complex *ch) {
-    run_stage<16>(stage, cc, ch);
-}
-
-#if defined(__GNUC__) && defined(__x86_64__)
-SERIX_TARGET("avx2")
-inline void run_stage_avx2(const butterfly_stage &stage, const fft_complex *cc, fft_complex *ch) {
-    run_stage<32>(stage, cc, ch);
-}
-
-SERIX_TARGET("avx512f")
-inline void run_stage_avx512(const butterfly_stage &stage, const fft_complex *cc, fft_complex *ch) {
-    run_stage<64>(stage, cc, ch);
-}
-#endif
-
-/// The version of run_stage for this process's instruction set.
-inline auto stage_kernel() {
-    using Kernel = void (*)(const butterfly_stage &, const fft_complex *, fft_complex *);
-    static const Kernel kernel = []() -> Kernel {
-        switch (kernel_instruction_set()) {
-#if defined(__GNUC__) && defined(__x86_64__)
-        case InstructionSet::avx512:
-            return &run_stage_avx512;
-        case InstructionSet::avx2:
-            return &run_stage_avx2;
-#endif
-        default:
-            return &run_stage_baseline;
-        }
-    }();
-    return kernel;
-}
+/// run_stage as a kernel compiled for each instruction set.
+template <int bytes>
+struct stage_versions {
+    SERIX_INLINE_INTO_EACH_VERSION static void run(const butterfly_stage &stage, const fft_complex *cc,
+                                                   fft_complex *ch) {
+        run_stage<bytes>(stage, cc, ch);
+    }
+};
 
 } // namespace serix::detail

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,81 @@ inline even_fft_route even_route(Eigen::Index n, Eigen::Index p) {
 inline even_fft_route even_route(Eigen::Index n) {
     return even_route(n, smallest_prime_factor(n));
 }
+
+/// The terms of the decimation of even_fft for the outputs k .. k + lanes - 1
+/// (k >= 1, all of them at most half = (n - 1) / 2), from S_r, with the roots
+/// at `at` (r k mod n for each k): with w^(r k) = c - i s,
+/// w^(r k) u + w^(-r k) v = c (u + v) - i s (u - v), real factors only; the
+/// cosine terms are added to Z_k and the sine terms subtracted from Z_(n-k).
+/// `plus` is k mod M, and for more than one lane 1 <= plus <= M - lanes, so
+/// that the S_r(k) lie in order and the S_r(-k) = S_r(M - k mod M) in reverse.
+template <class Lane>
+SERIX_INLINE_INTO_EACH_VERSION void decimation_terms(const fft_complex *Sr, Eigen::Index M, Eigen::Index plus,
+                                                     const fft_complex *root, const Eigen::Index *at, fft_complex *Z,
+                                                     Eigen::Index n, Eigen::Index k) {
+    SERIX_NO_CONTRACTION
+    constexpr Eigen::Index last = lane_width<Lane> - 1;
+    Lane u, v, w, c, s;
+    load_lane<true>(u, Sr + plus, 1);
+    load_lane<true>(v, Sr + (plus == 0 ? 0 : M - plus - last), 1);
+    v = reversed(v);
+    gather_lane(w, root, at);
+    load_lane<true>(c, Z + k, 1);
+    load_lane<true>(s, Z + n - k - last, 1);
+    c = c + times_real_part(w, u + v);
+    s = reversed(s) - times_imaginary_part(w, u - v);
+    store_lane<true>(c, Z + k, 1);
+    store_lane<true>(reversed(s), Z + n - k - last, 1);
+}
+
+/// The sums over r = 1 .. h of even_fft's decimation for k = 1 .. (n - 1) / 2,
+/// r by r for all k (each k's terms in the same order). The k run in
+/// stretches over which neither r k mod n nor k mod M wraps around, so that
+/// the roots' indices and the S_r(k) step evenly: lanes of consecutive k
+/// within a stretch, one k at a time where a stretch ends short of a lane
+/// and where k mod M = 0.
+template <int bytes>
+struct decimation_sums {
+    SERIX_INLINE_INTO_EACH_VERSION static void run(const fft_complex *S, Eigen::Index M, Eigen::Index h,
+                                                   const fft_complex *root, Eigen::Index n, fft_complex *Z) {
+        using Lane = complex_lane<bytes>;
+        constexpr Eigen::Index width = lane_width<Lane>;
+        const Eigen::Index half = n / 2;
+        for (Eigen::Index r = 1; r <= h; ++r) {
+            const fft_complex *const Sr = S + r * M;
+            Eigen::Index k = 1, turn = r, plus = 1 % M; // turn = r k mod n, plus = k mod M
+            Eigen::Index at[width];
+            while (k <= half) {
+                if (plus == 0) {
+                    at[0] = turn;
+                    decimation_terms<fft_complex>(Sr, M, 0, root, at, Z, n, k);
+                    ++k;
+                    turn = turn + r >= n ? turn + r - n : turn + r;
+                    plus = 1 % M;
+                    continue;
+                }
+                const Eigen::Index steps = std::min({(n - 1 - turn) / r + 1, M - plus, half - k + 1});
+                Eigen::Index j = 0;
+                for (; j + width <= steps && width > 1; j += width) {
+                    for (Eigen::Index l = 0; l < width; ++l)
+                        at[l] = turn + r * (j + l);
+                    decimation_terms<Lane>(Sr, M, plus + j, root, at, Z, n, k + j);
+                }
+                for (; j < steps; ++j) {
+                    at[0] = turn + r * j;
+                    decimation_terms<fft_complex>(Sr, M, plus + j, root, at, Z, n, k + j);
+                }
+                k += steps;
+                turn += r * steps;
+                if (turn >= n)
+                    turn -= n;
+                plus += steps;
+                if (plus == M)
+                    plus = 0;
+            }
+        }
+    }
+};
 
 /// Z (length n) = the transform of the even z of odd length n, with buffer
 /// (2n entries) as scratch. Decimation in time by the smallest prime factor
@@ -65,28 +141,101 @@ inline void even_fft(const fft_complex *z, Eigen::Index n, fft_complex *Z, fft_c
         complex_fft(part, M, S + r * M);
     }
     const std::shared_ptr<const unit_root_table> roots = cached_plan<unit_root_table>(n);
-    const std::vector<fft_complex> &root = roots->root;
-    // With w^(r k) = c - i s: w^(r k) u + w^(-r k) v = c (u + v) - i s (u - v),
-    // real factors only.
-    for (Eigen::Index k = 0, plus = 0; 2 * k < n; ++k, plus = plus + 1 == M ? 0 : plus + 1) {
-        const Eigen::Index minus = plus == 0 ? 0 : M - plus; // k and -k modulo M
-        fft_complex cosines = 0.0, sines = 0.0;
-        Eigen::Index turn = 0; // r k mod n
-        for (Eigen::Index r = 1; r <= h; ++r) {
-            turn += k;
-            if (turn >= n)
-                turn -= n;
-            const fft_complex u = S[r * M + plus], v = S[r * M + minus];
-            cosines += root[turn].real() * (u + v);
-            sines -= root[turn].imag() * (u - v);
-        }
-        const fft_complex turned = cosines + times_minus_i(sines);
-        const double re = S[plus].real() + turned.real(), im = S[plus].imag() + turned.imag();
-        Z[k] = fft_complex(re, im);
-        if (k > 0)
-            Z[n - k] = fft_complex(re, im);
+    const fft_complex *const root = roots->root.data();
+    // The sums over r of w^(r k) S_r(k) + w^(-r k) S_r(-k): the cosine terms
+    // in Z_k and the sine terms in Z_(n-k), k = 1 .. (n - 1) / 2, and those of
+    // k = 0 apart.
+    const Eigen::Index half = n / 2;
+    fft_complex cosine0 = 0.0, sine0 = 0.0;
+    for (Eigen::Index r = 1; r <= h; ++r) {
+        const fft_complex u = S[r * M];
+        cosine0 += root[0].real() * (u + u);
+        sine0 -= root[0].imag() * (u - u);
+    }
+    std::fill(Z + 1, Z + n, fft_complex(0.0));
+    kernel_version<decimation_sums, const fft_complex *, Eigen::Index, Eigen::Index, const fft_complex *, Eigen::Index,
+                   fft_complex *>()(S, M, h, root, n, Z);
+    const auto finish = [&](Eigen::Index plus, fft_complex cos_sum, fft_complex sin_sum) {
+        const fft_complex turned = cos_sum + times_minus_i(sin_sum);
+        return fft_complex(S[plus].real() + turned.real(), S[plus].imag() + turned.imag());
+    };
+    Z[0] = finish(0, cosine0, sine0);
+    for (Eigen::Index k = 1, plus = 1 % M; k <= half; ++k, plus = plus + 1 == M ? 0 : plus + 1) {
+        const fft_complex value = finish(plus, Z[k], Z[n - k]);
+        Z[k] = value;
+        Z[n - k] = value;
     }
 }
+
+/// The real parts of E_k + exp(-i pi k / N) O_k and E_k - exp(-i pi k / N) O_k
+/// from a = Z_k, b = Z_(N-k) and w = exp(-i pi k / N), in real arithmetic:
+/// E_k = ((a_r + b_r) / 2, (a_i - b_i) / 2) and O_k = ((a_i + b_i) / 2,
+/// -(a_r - b_r) / 2). V is a double or a pack of them.
+template <class V>
+SERIX_INLINE_INTO_EACH_VERSION void even_odd_parts(V a_re, V a_im, V b_re, V b_im, V w_re, V w_im, V &sum,
+                                                   V &difference) {
+    SERIX_NO_CONTRACTION
+    const V even = 0.5 * (a_re + b_re);
+    const V odd_re = 0.5 * (a_im + b_im), odd_im = 0.5 * -(a_re - b_re);
+    const V turned = w_re * odd_re - w_im * odd_im;
+    sum = even + turned;
+    difference = even - turned;
+}
+
+/// X_k = Re(E_k + exp(-i pi k / N) O_k), k = 0 .. N - 1, and X_N =
+/// Re(E_0 - O_0), from Z (the transform of the packed samples) and the half
+/// turn roots: the last step of even_extension_spectrum for even N, packs of
+/// k side by side (Z_k and the roots split into real and imaginary parts,
+/// Z_(N-k) read backwards).
+template <int bytes>
+struct even_odd_combination {
+    SERIX_INLINE_INTO_EACH_VERSION static void run(const fft_complex *Z, const fft_complex *root, Eigen::Index N,
+                                                   double *X) {
+        double first, last, unused;
+        scalar(Z, root, N, 0, first, last);
+        Eigen::Index k = 1;
+#if defined(__GNUC__)
+        for (; k + lanes <= N; k += lanes) {
+            const P a_re = part<0, false>(Z + k), a_im = part<1, false>(Z + k);
+            const P b_re = part<0, true>(Z + N - k - (lanes - 1)), b_im = part<1, true>(Z + N - k - (lanes - 1));
+            const P w_re = part<0, false>(root + k), w_im = part<1, false>(root + k);
+            P sum, difference;
+            even_odd_parts(a_re, a_im, b_re, b_im, w_re, w_im, sum, difference);
+            std::memcpy(X + k, &sum, bytes);
+        }
+#endif
+        for (; k < N; ++k)
+            scalar(Z, root, N, k, X[k], unused);
+        X[0] = first;
+        X[N] = last;
+    }
+
+private:
+    using P = pack<double, bytes>;
+    static constexpr int lanes = bytes / sizeof(double);
+
+    SERIX_INLINE_INTO_EACH_VERSION static void scalar(const fft_complex *Z, const fft_complex *root, Eigen::Index N,
+                                                      Eigen::Index k, double &sum, double &difference) {
+        const fft_complex a = Z[k], b = Z[k == 0 ? 0 : N - k], w = root[k];
+        even_odd_parts(a.real(), a.imag(), b.real(), b.imag(), w.real(), w.imag(), sum, difference);
+    }
+
+#if defined(__GNUC__)
+    /// The real (Part 0) or imaginary (Part 1) parts of the `lanes` complex
+    /// numbers from z, in order or reversed.
+    template <int Part, bool reversed>
+    SERIX_INLINE_INTO_EACH_VERSION static P part(const fft_complex *z) {
+        P low, high;
+        std::memcpy(&low, z, bytes);
+        std::memcpy(&high, z + lanes / 2, bytes);
+        return select<Part, reversed>(low, high, std::make_integer_sequence<int, lanes>{});
+    }
+    template <int Part, bool reversed, int... L>
+    SERIX_INLINE_INTO_EACH_VERSION static P select(P low, P high, std::integer_sequence<int, L...>) {
+        return __builtin_shufflevector(low, high, (2 * (reversed ? lanes - 1 - L : L) + Part)...);
+    }
+#endif
+};
 
 /// X_k = sum_(m < 2N) x_m exp(-i pi k m / N), k = 0 .. N, of the even
 /// extension x_(2N - m) = x_m of the real x_0 .. x_N (N >= 1): the spectrum
@@ -106,8 +255,11 @@ inline void even_extension_spectrum(const double *x, Eigen::Index N, double *X) 
         // For 2q < N the indices 2q and N + 2q are x_(2q) and x_(N - 2q), and
         // z is even: z_(N - q) = z_q.
         z[0] = fft_complex(x[0], x[N]);
-        for (Eigen::Index q = 1; 2 * q < N; ++q)
-            z[q] = z[N - q] = fft_complex(x[2 * q], x[N - 2 * q]);
+        for (Eigen::Index q = 1; 2 * q < N; ++q) {
+            const fft_complex pair(x[2 * q], x[N - 2 * q]);
+            z[q] = pair;
+            z[N - q] = pair;
+        }
         const scratch parts(scratch_role::even_parts, 2 * N);
         even_fft(z, N, Z, parts.data());
         for (Eigen::Index k = 0; k < N; k += 2)
@@ -128,26 +280,8 @@ inline void even_extension_spectrum(const double *x, Eigen::Index N, double *X) 
         z[m] = fft_complex(x[2 * N - 2 * m], x[2 * N - 2 * m - 1]);
     complex_fft_overwriting(z, N, Z);
     const std::shared_ptr<const half_turn_roots> roots = cached_plan<half_turn_roots>(N);
-    const fft_complex *const root = roots->root.data();
-    // Only the real parts of E_k and of the turned O_k, in real arithmetic:
-    // with a = Z_k and b = Z_(N-k), E_k = ((a_r + b_r) / 2, (a_i - b_i) / 2)
-    // and O_k = ((a_i + b_i) / 2, -(a_r - b_r) / 2).
-    const auto spectrum_at = [Z, root, N](Eigen::Index k, double &sum, double &difference) {
-        const fft_complex a = Z[k], b = Z[k == 0 ? 0 : N - k], w = root[k];
-        const double even = 0.5 * (a.real() + b.real());
-        const double odd_re = 0.5 * (a.imag() + b.imag()), odd_im = 0.5 * -(a.real() - b.real());
-        const double turned = w.real() * odd_re - w.imag() * odd_im;
-        sum = even + turned;
-        difference = even - turned;
-    };
-    double first, last;
-    spectrum_at(0, first, last);
-    for (Eigen::Index k = 1; k < N; ++k) {
-        double unused;
-        spectrum_at(k, X[k], unused);
-    }
-    X[0] = first;
-    X[N] = last;
+    kernel_version<even_odd_combination, const fft_complex *, const fft_complex *, Eigen::Index, double *>()(
+        Z, roots->root.data(), N, X);
 }
 
 } // namespace serix::detail

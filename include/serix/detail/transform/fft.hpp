@@ -191,10 +191,11 @@ public:
             for (Eigen::Index q = 1; q < p; ++q)
                 for (Eigen::Index i = 0; i < ido; ++i)
                     turns[(q - 1) * ido + i] = root[q * i * l1];
-            stages_.push_back({static_cast<int>(p), ido, l1, turns.data(), sin_third});
-            turn_tables_.push_back(std::move(turns)); // the buffer stays where the stage points
             if (p > 3 && real_factors_.count(p) == 0)
                 real_factors_.emplace(p, butterfly_factors(root, p));
+            const double *factors = p > 3 ? real_factors_.at(p).data() : nullptr;
+            stages_.push_back({static_cast<int>(p), ido, l1, turns.data(), sin_third, factors});
+            turn_tables_.push_back(std::move(turns)); // the buffer stays where the stage points
             l1 *= p;
         });
     }
@@ -225,22 +226,11 @@ public:
             std::copy(x, x + n_, out);
             return;
         }
-        const auto small_radix = stage_kernel();
+        const auto run = kernel_version<stage_versions, const butterfly_stage &, const fft_complex *, fft_complex *>();
         const fft_complex *in = x;
         fft_complex *next = first_stage_writes_out() ? out : work;
         for (const butterfly_stage &step : stages_) {
-            if (step.radix <= 4)
-                small_radix(step, in, next);
-            else if (step.radix == 5)
-                odd_radix<5>(step, in, next);
-            else if (step.radix == 7)
-                odd_radix<7>(step, in, next);
-            else if (step.radix == 11)
-                odd_radix<11>(step, in, next);
-            else if (step.radix == 13)
-                odd_radix<13>(step, in, next);
-            else
-                odd_radix<0>(step, in, next);
+            run(step, in, next);
             in = next;
             next = next == out ? work : out;
         }
@@ -259,45 +249,6 @@ public:
     }
 
 private:
-    /// Odd radix p, pairing inputs j and p - j: with a_j = x_j + x_{p-j} and
-    /// d_j = x_j - x_{p-j},  y_q, y_{p-q} = x_0 + sum_j a_j cos(2 pi j q / p)
-    /// -+ i sum_j d_j sin(2 pi j q / p),  j, q = 1 .. (p - 1) / 2: real
-    /// factors only, a quarter of the products of the plain sum. Fixed, when
-    /// not 0, is p known at compile time, so that the short loops unroll.
-    /// Position 0 is not turned, as in the smaller radices.
-    template <Eigen::Index Fixed>
-    void odd_radix(const butterfly_stage &step, const fft_complex *cc, fft_complex *ch) const {
-        const Eigen::Index p = Fixed != 0 ? Fixed : step.radix, h = p / 2, ido = step.ido, l1 = step.l1;
-        const double *const factors = real_factors_.at(p).data();
-        const fft_complex *const turns = step.turns;
-        const auto turn = [&](fft_complex y, Eigen::Index q, Eigen::Index i) {
-            return i == 0 ? y : mul(y, turns[(q - 1) * ido + i]);
-        };
-        std::vector<fft_complex> a(h), d(h);
-        for (Eigen::Index k = 0; k < l1; ++k) {
-            const fft_complex *x = cc + p * ido * k;
-            for (Eigen::Index i = 0; i < ido; ++i) {
-                fft_complex y0 = x[i];
-                for (Eigen::Index j = 1; j <= h; ++j) {
-                    a[j - 1] = x[i + j * ido] + x[i + (p - j) * ido];
-                    d[j - 1] = x[i + j * ido] - x[i + (p - j) * ido];
-                    y0 += a[j - 1];
-                }
-                ch[i + ido * k] = y0;
-                for (Eigen::Index q = 1; q <= h; ++q) {
-                    fft_complex c = x[i], s = 0.0;
-                    const double *factor = factors + 2 * h * (q - 1);
-                    for (Eigen::Index j = 0; j < h; ++j) {
-                        c += factor[2 * j] * a[j];
-                        s += factor[2 * j + 1] * d[j];
-                    }
-                    ch[i + ido * (k + q * l1)] = turn(c + times_minus_i(s), q, i);
-                    ch[i + ido * (k + (p - q) * l1)] = turn(c - times_minus_i(s), p - q, i);
-                }
-            }
-        }
-    }
-
     /// cos(2 pi j q / p) and sin(2 pi j q / p) for q, j = 1 .. (p - 1) / 2, in
     /// the order the butterfly reads them (q, then j, cosine before sine), so
     /// that its inner loop streams them instead of stepping j q modulo p;
