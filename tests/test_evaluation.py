@@ -379,6 +379,45 @@ for n in (1, 2, 3, 4, 5, 15, 16, 64, 513):
 np.savez(sys.argv[1], **results)
 """
 
+# The same for the transform between values and coefficients and what goes
+# through it: construction at given orders that take every route of the
+# transform (powers of two and their neighbours, lengths of radix 3, 5, 7, 11
+# and 13 and of larger primes, prime lengths), on flat and decaying spectra,
+# T_n, scales near the ends of the exponent range, an interval far from the
+# origin and complex samples; and products, powers and norms of series long
+# enough to be formed from values.
+TRANSFORM_TABLE = r"""
+import sys
+import numpy as np
+import serix
+
+R, C = serix.RealFunction, serix.ComplexFunction
+rng = np.random.default_rng(2026)
+orders = sorted(set(range(2, 70)) | {2**p + e for p in range(7, 15) for e in (-1, 0, 1)}
+                | {3 * 2**7 + 1, 5 * 7 * 11 + 1, 13 * 27 + 1, 2 * 89 + 1, 23 * 89 + 1, 4096, 8191, 8192, 8193})
+samplers = {
+    "flat": lambda x: np.sin(1e4 * x + 0.3),
+    "decaying": lambda x: 1.0 / (1.1 - x),
+    "T_n": lambda x: np.cos(37 * np.arccos(np.clip(x, -1.0, 1.0))),
+    "huge": lambda x: np.ldexp(np.exp(x), 1000),
+    "tiny": lambda x: np.ldexp(np.exp(x), -1060),
+}
+results = {}
+for n in orders:
+    for name, g in samplers.items():
+        results[f"{name} n={n}"] = R(g, -1.0, 1.0, n).coef
+    results[f"far n={n}"] = R(np.log, 1e8, 1e8 + 1.0, n).coef
+    results[f"complex n={n}"] = C(lambda x: np.exp(3j * x) / (1.2 - x), -1.0, 1.0, n).coef
+for n in (300, 1500, 7000):
+    a, b = rng.standard_normal(n), rng.standard_normal(n) / np.arange(1, n + 1)
+    for kind, f, g in (("real", R(0.0, 1.0, a), R(0.0, 1.0, b)),
+                       ("complex", C(0.0, 1.0, a + 1j * b), C(0.0, 1.0, b - 0.5j * a))):
+        results[f"{kind} product n={n}"] = (f * g).coef
+        results[f"{kind} pow n={n}"] = g.pow(5).coef
+        results[f"{kind} norms n={n}"] = np.array([f.norm_L2(), f.norm_H1()])
+np.savez(sys.argv[1], **results)
+"""
+
 
 # Each operation once under a refused SERIX_ISA; prints the names of those
 # that raised the refusal, separated by semicolons.
@@ -398,6 +437,7 @@ operations = {
     "integral()": lambda: f.integral(),
     "automatic order": lambda: R(np.cos, 0.0, 1.0),
     "given order": lambda: R(np.cos, 0.0, 1.0, 16),
+    "product of long series": lambda: R(0.0, 1.0, np.ones(2000)) * R(0.0, 1.0, np.ones(2000)),
     "roots() of 3 coefficients": lambda: f.roots(),
     "roots() of 100 coefficients": lambda: t99.roots(),
     "extrema() of 100 coefficients": lambda: t99.extrema(),
@@ -443,12 +483,13 @@ class TestInstructionSets:
     @pytest.mark.parametrize(
         "isa, flag", [pytest.param("avx2", "avx2", id="avx2"), pytest.param("avx512", "avx512f", id="avx512")]
     )
-    def test_same_bits_as_baseline(self, isa, flag, tmp_path):
+    @pytest.mark.parametrize("table", [EVALUATE_TABLE, TRANSFORM_TABLE], ids=["evaluation", "transform"])
+    def test_same_bits_as_baseline(self, isa, flag, table, tmp_path):
         if flag not in cpu_flags():
             pytest.skip(f"this processor lacks {flag}, so the {isa} version cannot run here")
         results = {}
         for name in ("baseline", isa):
-            run = run_with_instruction_set(name, EVALUATE_TABLE, tmp_path / f"{name}.npz")
+            run = run_with_instruction_set(name, table, tmp_path / f"{name}.npz")
             assert run.returncode == 0, run.stderr
             results[name] = np.load(tmp_path / f"{name}.npz")
         expected, got = results["baseline"], results[isa]
@@ -483,10 +524,10 @@ class TestInstructionSets:
         )
         assert "use one of baseline" in message
 
-    def test_refusal_reaches_exactly_the_operations_that_evaluate(self):
+    def test_refusal_reaches_exactly_the_operations_that_use_the_kernels(self):
         # The README names the operations that evaluate a series through the
-        # kernels, and so raise under a request that cannot run: every other
-        # operation works as usual.
+        # kernels or transform between values and coefficients, and so raise
+        # under a request that cannot run: every other operation works as usual.
         run = run_with_instruction_set("no-such-set", EVALUATING_OPERATIONS)
         assert run.returncode == 0, run.stderr
         raised = set(run.stdout.strip().split(";")) - {""}
@@ -495,6 +536,8 @@ class TestInstructionSets:
             "complex f(x)",
             "integral(a, b)",
             "automatic order",
+            "given order",
+            "product of long series",
             "roots() of 100 coefficients",
             "extrema() of 100 coefficients",
             "inverse(N)",

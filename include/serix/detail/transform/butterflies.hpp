@@ -72,29 +72,40 @@ struct complex_pack {
 
     /// Lane l of the result is lane source(l) of (a, b), lanes of b numbered from `lanes`.
     template <class Source, int... L>
-    SERIX_INLINE_INTO_EACH_VERSION static parts shuffle(parts a, parts b, std::integer_sequence<int, L...>) {
-        return __builtin_shufflevector(a, b, Source::source(L)...);
+    SERIX_INLINE_INTO_EACH_VERSION static complex_pack shuffle(const parts &a, const parts &b,
+                                                               std::integer_sequence<int, L...>) {
+        return {__builtin_shufflevector(a, b, Source::source(L)...)};
     }
     template <class Source>
-    SERIX_INLINE_INTO_EACH_VERSION static parts shuffle(parts a, parts b) {
+    SERIX_INLINE_INTO_EACH_VERSION static complex_pack shuffle(const parts &a, const parts &b) {
         return shuffle<Source>(a, b, std::make_integer_sequence<int, lanes>{});
     }
-    /// The pack of two half packs, and a half of a pack (`first` its first lane).
+    /// The pack of two half packs, and the lower or upper half of a pack.
     template <int... L>
-    SERIX_INLINE_INTO_EACH_VERSION static parts join(pack<double, bytes / 2> low, pack<double, bytes / 2> high,
-                                                     std::integer_sequence<int, L...>) {
-        return __builtin_shufflevector(low, high, L...);
+    SERIX_INLINE_INTO_EACH_VERSION static complex_pack
+    join(const complex_pack<bytes / 2> &low, const complex_pack<bytes / 2> &high, std::integer_sequence<int, L...>) {
+        return {__builtin_shufflevector(low.v, high.v, L...)};
     }
-    template <int... L>
-    SERIX_INLINE_INTO_EACH_VERSION static pack<double, bytes / 2> part(parts v, std::integer_sequence<int, L...>,
-                                                                     int first) {
-        return first == 0 ? __builtin_shufflevector(v, v, L...) : __builtin_shufflevector(v, v, (L + lanes / 2)...);
+    template <bool upper, int... L>
+    SERIX_INLINE_INTO_EACH_VERSION static complex_pack<bytes / 2> half(const complex_pack &z,
+                                                                       std::integer_sequence<int, L...>) {
+        return {__builtin_shufflevector(z.v, z.v, (upper ? L + lanes / 2 : L)...)};
     }
-    struct real_parts { static constexpr int source(int l) { return l & ~1; } };
-    struct imaginary_parts { static constexpr int source(int l) { return l | 1; } };
-    struct swapped_parts { static constexpr int source(int l) { return l ^ 1; } };
-    struct real_of_a_imaginary_of_b { static constexpr int source(int l) { return l % 2 == 0 ? l : lanes + l; } };
-    struct reversed_numbers { static constexpr int source(int l) { return lanes - 2 - (l & ~1) + (l & 1); } };
+    struct real_parts {
+        static constexpr int source(int l) { return l & ~1; }
+    };
+    struct imaginary_parts {
+        static constexpr int source(int l) { return l | 1; }
+    };
+    struct swapped_parts {
+        static constexpr int source(int l) { return l ^ 1; }
+    };
+    struct real_of_a_imaginary_of_b {
+        static constexpr int source(int l) { return l % 2 == 0 ? l : lanes + l; }
+    };
+    struct reversed_numbers {
+        static constexpr int source(int l) { return lanes - 2 - (l & ~1) + (l & 1); }
+    };
 
     parts v;
 };
@@ -103,15 +114,17 @@ template <int bytes>
 inline constexpr int lane_width<complex_pack<bytes>> = bytes / 16;
 
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> operator+(complex_pack<bytes> a, complex_pack<bytes> b) {
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> operator+(const complex_pack<bytes> &a,
+                                                             const complex_pack<bytes> &b) {
     return {a.v + b.v};
 }
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> operator-(complex_pack<bytes> a, complex_pack<bytes> b) {
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> operator-(const complex_pack<bytes> &a,
+                                                             const complex_pack<bytes> &b) {
     return {a.v - b.v};
 }
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> operator*(double s, complex_pack<bytes> a) {
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> operator*(double s, const complex_pack<bytes> &a) {
     return {s * a.v};
 }
 
@@ -120,50 +133,48 @@ SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> operator*(double s, complex_p
 /// sum for the imaginary ones, each operand in its place in the formula (a
 /// NaN keeps the sign and payload it has in the scalar product).
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> mul(complex_pack<bytes> a, complex_pack<bytes> b) {
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> mul(const complex_pack<bytes> &a, const complex_pack<bytes> &b) {
     using C = complex_pack<bytes>;
     using parts = typename C::parts;
-    const parts by_real = a.v * C::template shuffle<typename C::real_parts>(b.v, b.v);
-    const parts by_imaginary =
-        C::template shuffle<typename C::swapped_parts>(a.v, a.v) * C::template shuffle<typename C::imaginary_parts>(b.v, b.v);
-    return {C::template shuffle<typename C::real_of_a_imaginary_of_b>(by_real - by_imaginary, by_imaginary + by_real)};
+    const parts by_real = a.v * C::template shuffle<typename C::real_parts>(b.v, b.v).v;
+    const parts by_imaginary = C::template shuffle<typename C::swapped_parts>(a.v, a.v).v *
+                               C::template shuffle<typename C::imaginary_parts>(b.v, b.v).v;
+    return C::template shuffle<typename C::real_of_a_imaginary_of_b>(by_real - by_imaginary, by_imaginary + by_real);
 }
 
 /// (z_i, -z_r) for each complex number.
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> times_minus_i(complex_pack<bytes> z) {
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> times_minus_i(const complex_pack<bytes> &z) {
     using C = complex_pack<bytes>;
-    const typename C::parts swapped = C::template shuffle<typename C::swapped_parts>(z.v, z.v);
-    return {C::template shuffle<typename C::real_of_a_imaginary_of_b>(swapped, -swapped)};
+    const typename C::parts swapped = C::template shuffle<typename C::swapped_parts>(z.v, z.v).v;
+    return C::template shuffle<typename C::real_of_a_imaginary_of_b>(swapped, -swapped);
 }
 
 /// The pack of the complex numbers at z, z + stride, ...: the halves
 /// gathered and joined in registers (written to memory half by half and read
 /// back whole, the pack would wait for each store to drain).
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION typename complex_pack<bytes>::parts gather_parts(const fft_complex *z,
-                                                                             Eigen::Index stride) {
-    typename complex_pack<bytes>::parts v;
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> gathered(const fft_complex *z, Eigen::Index stride) {
     if constexpr (bytes == 16) {
-        std::memcpy(&v, z, 16);
+        complex_pack<bytes> lane;
+        std::memcpy(&lane.v, z, 16);
+        return lane;
     } else {
-        const auto low = gather_parts<bytes / 2>(z, stride), high = gather_parts<bytes / 2>(z + bytes / 32 * stride, stride);
-        v = complex_pack<bytes>::join(low, high, std::make_integer_sequence<int, bytes / 8>{});
+        return complex_pack<bytes>::join(gathered<bytes / 2>(z, stride),
+                                         gathered<bytes / 2>(z + bytes / 32 * stride, stride),
+                                         std::make_integer_sequence<int, bytes / 8>{});
     }
-    return v;
 }
 
-/// The inverse of gather_parts.
+/// The inverse of gathered.
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION void scatter_parts(typename complex_pack<bytes>::parts v, fft_complex *z,
-                                                  Eigen::Index stride) {
+SERIX_INLINE_INTO_EACH_VERSION void scatter(const complex_pack<bytes> &lane, fft_complex *z, Eigen::Index stride) {
     if constexpr (bytes == 16) {
-        std::memcpy(z, &v, 16);
+        std::memcpy(static_cast<void *>(z), &lane.v, 16);
     } else {
-        constexpr int half = bytes / 16;
-        scatter_parts<bytes / 2>(complex_pack<bytes>::part(v, std::make_integer_sequence<int, half>{}, 0), z, stride);
-        scatter_parts<bytes / 2>(complex_pack<bytes>::part(v, std::make_integer_sequence<int, half>{}, half),
-                                 z + bytes / 32 * stride, stride);
+        constexpr auto half = std::make_integer_sequence<int, bytes / 16>{};
+        scatter(complex_pack<bytes>::template half<false>(lane, half), z, stride);
+        scatter(complex_pack<bytes>::template half<true>(lane, half), z + bytes / 32 * stride, stride);
     }
 }
 
@@ -172,15 +183,15 @@ SERIX_INLINE_INTO_EACH_VERSION void load_lane(complex_pack<bytes> &lane, const f
     if constexpr (contiguous)
         std::memcpy(&lane.v, z, bytes);
     else
-        lane.v = gather_parts<bytes>(z, stride);
+        lane = gathered<bytes>(z, stride);
 }
 
 template <bool contiguous, int bytes>
 SERIX_INLINE_INTO_EACH_VERSION void store_lane(const complex_pack<bytes> &lane, fft_complex *z, Eigen::Index stride) {
     if constexpr (contiguous)
-        std::memcpy(z, &lane.v, bytes);
+        std::memcpy(static_cast<void *>(z), &lane.v, bytes);
     else
-        scatter_parts<bytes>(lane.v, z, stride);
+        scatter(lane, z, stride);
 }
 
 template <int bytes>
@@ -192,27 +203,28 @@ SERIX_INLINE_INTO_EACH_VERSION void gather_lane(complex_pack<bytes> &lane, const
         complex_pack<bytes / 2> low, high;
         gather_lane(low, z, at);
         gather_lane(high, z, at + bytes / 32);
-        lane.v = complex_pack<bytes>::join(low.v, high.v, std::make_integer_sequence<int, bytes / 8>{});
+        lane = complex_pack<bytes>::join(low, high, std::make_integer_sequence<int, bytes / 8>{});
     }
 }
 
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> reversed(complex_pack<bytes> z) {
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> reversed(const complex_pack<bytes> &z) {
     using C = complex_pack<bytes>;
-    return {C::template shuffle<typename C::reversed_numbers>(z.v, z.v)};
+    return C::template shuffle<typename C::reversed_numbers>(z.v, z.v);
 }
 
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> times_real_part(complex_pack<bytes> w, complex_pack<bytes> z) {
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> times_real_part(const complex_pack<bytes> &w,
+                                                                   const complex_pack<bytes> &z) {
     using C = complex_pack<bytes>;
-    return {C::template shuffle<typename C::real_parts>(w.v, w.v) * z.v};
+    return {C::template shuffle<typename C::real_parts>(w.v, w.v).v * z.v};
 }
 
 template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> times_imaginary_part(complex_pack<bytes> w,
-                                                                        complex_pack<bytes> z) {
+SERIX_INLINE_INTO_EACH_VERSION complex_pack<bytes> times_imaginary_part(const complex_pack<bytes> &w,
+                                                                        const complex_pack<bytes> &z) {
     using C = complex_pack<bytes>;
-    return {C::template shuffle<typename C::imaginary_parts>(w.v, w.v) * z.v};
+    return {C::template shuffle<typename C::imaginary_parts>(w.v, w.v).v * z.v};
 }
 
 template <int bytes>
@@ -267,16 +279,17 @@ struct butterfly_stage {
 /// Output q of a butterfly, turned by the root at turns + (q - 1) gap (lanes
 /// `turn_stride` apart) unless there are no turns, stored at out + q l1 gap.
 template <bool contiguous, class Lane>
-SERIX_INLINE_INTO_EACH_VERSION void turn_and_store(Lane y, Eigen::Index q, fft_complex *out, Eigen::Index out_stride,
-                                                   Eigen::Index gap, Eigen::Index l1, const fft_complex *turns,
-                                                   Eigen::Index turn_stride) {
+SERIX_INLINE_INTO_EACH_VERSION void turn_and_store(const Lane &y, Eigen::Index q, fft_complex *out,
+                                                   Eigen::Index out_stride, Eigen::Index gap, Eigen::Index l1,
+                                                   const fft_complex *turns, Eigen::Index turn_stride) {
     SERIX_NO_CONTRACTION
     if (q > 0 && turns != nullptr) {
         Lane turn;
         load_lane<contiguous>(turn, turns + (q - 1) * gap, turn_stride);
-        y = mul(y, turn);
+        store_lane<contiguous>(mul(y, turn), out + q * l1 * gap, out_stride);
+    } else {
+        store_lane<contiguous>(y, out + q * l1 * gap, out_stride);
     }
-    store_lane<contiguous>(y, out + q * l1 * gap, out_stride);
 }
 
 /// The butterflies of a stage at lane_width<Lane> places side by side: input

@@ -172,8 +172,8 @@ inline void even_fft(const fft_complex *z, Eigen::Index n, fft_complex *Z, fft_c
 /// E_k = ((a_r + b_r) / 2, (a_i - b_i) / 2) and O_k = ((a_i + b_i) / 2,
 /// -(a_r - b_r) / 2). V is a double or a pack of them.
 template <class V>
-SERIX_INLINE_INTO_EACH_VERSION void even_odd_parts(V a_re, V a_im, V b_re, V b_im, V w_re, V w_im, V &sum,
-                                                   V &difference) {
+SERIX_INLINE_INTO_EACH_VERSION void even_odd_parts(const V &a_re, const V &a_im, const V &b_re, const V &b_im,
+                                                   const V &w_re, const V &w_im, V &sum, V &difference) {
     SERIX_NO_CONTRACTION
     const V even = 0.5 * (a_re + b_re);
     const V odd_re = 0.5 * (a_im + b_im), odd_im = 0.5 * -(a_re - b_re);
@@ -196,9 +196,13 @@ struct even_odd_combination {
         Eigen::Index k = 1;
 #if defined(__GNUC__)
         for (; k + lanes <= N; k += lanes) {
-            const P a_re = part<0, false>(Z + k), a_im = part<1, false>(Z + k);
-            const P b_re = part<0, true>(Z + N - k - (lanes - 1)), b_im = part<1, true>(Z + N - k - (lanes - 1));
-            const P w_re = part<0, false>(root + k), w_im = part<1, false>(root + k);
+            P a_re, a_im, b_re, b_im, w_re, w_im;
+            part<0, false>(Z + k, a_re);
+            part<1, false>(Z + k, a_im);
+            part<0, true>(Z + N - k - (lanes - 1), b_re);
+            part<1, true>(Z + N - k - (lanes - 1), b_im);
+            part<0, false>(root + k, w_re);
+            part<1, false>(root + k, w_im);
             P sum, difference;
             even_odd_parts(a_re, a_im, b_re, b_im, w_re, w_im, sum, difference);
             std::memcpy(X + k, &sum, bytes);
@@ -224,15 +228,16 @@ private:
     /// The real (Part 0) or imaginary (Part 1) parts of the `lanes` complex
     /// numbers from z, in order or reversed.
     template <int Part, bool reversed>
-    SERIX_INLINE_INTO_EACH_VERSION static P part(const fft_complex *z) {
+    SERIX_INLINE_INTO_EACH_VERSION static void part(const fft_complex *z, P &out) {
         P low, high;
         std::memcpy(&low, z, bytes);
         std::memcpy(&high, z + lanes / 2, bytes);
-        return select<Part, reversed>(low, high, std::make_integer_sequence<int, lanes>{});
+        select<Part, reversed>(low, high, out, std::make_integer_sequence<int, lanes>{});
     }
     template <int Part, bool reversed, int... L>
-    SERIX_INLINE_INTO_EACH_VERSION static P select(P low, P high, std::integer_sequence<int, L...>) {
-        return __builtin_shufflevector(low, high, (2 * (reversed ? lanes - 1 - L : L) + Part)...);
+    SERIX_INLINE_INTO_EACH_VERSION static void select(const P &low, const P &high, P &out,
+                                                      std::integer_sequence<int, L...>) {
+        out = __builtin_shufflevector(low, high, (2 * (reversed ? lanes - 1 - L : L) + Part)...);
     }
 #endif
 };

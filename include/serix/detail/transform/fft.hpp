@@ -182,7 +182,7 @@ private:
 class mixed_radix_fft {
 public:
     explicit mixed_radix_fft(Eigen::Index n) : n_(n) {
-        const std::vector<fft_complex> root = unit_roots(n, n); // exp(-2 pi i r / n)
+        const std::vector<fft_complex> root = unit_roots(n, n);          // exp(-2 pi i r / n)
         const double sin_third = n % 3 == 0 ? -root[n / 3].imag() : 0.0; // for radix 3
         Eigen::Index l1 = 1;
         for_each_radix(n, [&](Eigen::Index p) {
@@ -268,7 +268,7 @@ private:
 
     Eigen::Index n_;
     std::vector<butterfly_stage> stages_;
-    std::vector<std::vector<fft_complex>> turn_tables_; // one per stage
+    std::vector<std::vector<fft_complex>> turn_tables_;        // one per stage
     std::map<Eigen::Index, std::vector<double>> real_factors_; // of each odd radix above 3
 };
 
