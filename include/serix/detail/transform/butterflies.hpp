@@ -382,36 +382,31 @@ SERIX_INLINE_INTO_EACH_VERSION void run_radix_stage(const butterfly_stage &stage
     }
 }
 
-/// The stage with its radix known at compile time where it is small, so that
-/// the butterfly's loops unroll.
-template <int bytes>
-SERIX_INLINE_INTO_EACH_VERSION void run_stage(const butterfly_stage &stage, const fft_complex *cc, fft_complex *ch) {
-    switch (stage.radix) {
-    case 4:
-        return run_radix_stage<4, bytes>(stage, cc, ch);
-    case 2:
-        return run_radix_stage<2, bytes>(stage, cc, ch);
-    case 3:
-        return run_radix_stage<3, bytes>(stage, cc, ch);
-    case 5:
-        return run_radix_stage<5, bytes>(stage, cc, ch);
-    case 7:
-        return run_radix_stage<7, bytes>(stage, cc, ch);
-    case 11:
-        return run_radix_stage<11, bytes>(stage, cc, ch);
-    case 13:
-        return run_radix_stage<13, bytes>(stage, cc, ch);
-    default:
-        return run_radix_stage<0, bytes>(stage, cc, ch);
-    }
-}
-
-/// run_stage as a kernel compiled for each instruction set.
+/// run_radix_stage as a kernel compiled for each instruction set, the radix
+/// known at compile time where it is small, so that the butterfly's loops
+/// unroll.
 template <int bytes>
 struct stage_versions {
     SERIX_INLINE_INTO_EACH_VERSION static void run(const butterfly_stage &stage, const fft_complex *cc,
                                                    fft_complex *ch) {
-        run_stage<bytes>(stage, cc, ch);
+        switch (stage.radix) {
+        case 4:
+            return run_radix_stage<4, bytes>(stage, cc, ch);
+        case 2:
+            return run_radix_stage<2, bytes>(stage, cc, ch);
+        case 3:
+            return run_radix_stage<3, bytes>(stage, cc, ch);
+        case 5:
+            return run_radix_stage<5, bytes>(stage, cc, ch);
+        case 7:
+            return run_radix_stage<7, bytes>(stage, cc, ch);
+        case 11:
+            return run_radix_stage<11, bytes>(stage, cc, ch);
+        case 13:
+            return run_radix_stage<13, bytes>(stage, cc, ch);
+        default:
+            return run_radix_stage<0, bytes>(stage, cc, ch);
+        }
     }
 };
 
