@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace serix::detail {
@@ -48,11 +49,20 @@ T number_times_power_of_two(T x, int e) {
         return std::ldexp(x, e);
 }
 
-/// c times 2^e, entry by entry.
+/// c times 2^e, entry by entry. Where 2^e is itself a double (normal or
+/// subnormal), a product by it is rounded once, as ldexp rounds, and gives
+/// the same bits several times faster; beyond, ldexp.
 template <class T>
 Vector<T> times_power_of_two(Vector<T> c, int e) {
     if (e == 0)
         return c;
+    if (e >= std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits &&
+        e < std::numeric_limits<double>::max_exponent) {
+        const double factor = std::ldexp(1.0, e);
+        for (Eigen::Index k = 0; k < c.size(); ++k)
+            c[k] = c[k] * factor;
+        return c;
+    }
     for (Eigen::Index k = 0; k < c.size(); ++k)
         c[k] = number_times_power_of_two(c[k], e);
     return c;
