@@ -278,7 +278,7 @@ Vector<T> linear_power(const linear_power_operand<T> &p, I k, Eigen::Index N, do
     walk(0, N / 2 + 1, 1);
     walk(N, N / 2, -1);
     check_interrupt();
-    Vector<T> r = chebyshev_coefficients(values);
+    Vector<T> r = chebyshev_coefficients(std::move(values));
     check_interrupt();
     if (p.reflected)
         for (Eigen::Index j = 1; j <= N; j += 2)

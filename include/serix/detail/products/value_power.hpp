@@ -70,7 +70,7 @@ Vector<T> value_power(const Vector<T> &c, I k, double tol) {
     Vector<T> values = values_at_points(times_power_of_two(c, -e), N);
     for (Eigen::Index j = 0; j <= N; ++j)
         values[j] = power_of_value(values[j], k);
-    Vector<T> r = chebyshev_coefficients(values);
+    Vector<T> r = chebyshev_coefficients(std::move(values));
     r = times_power_of_two(Vector<T>(r.head(D + 1)), static_cast<int>(k) * e);
     drop_tail(r, tol);
     return r;

@@ -68,11 +68,10 @@ Vector<R> value_product(const Vector<A> &a, const Vector<B> &b) {
             if (&a == &b) {
                 for (Eigen::Index j = 0; j <= N; ++j)
                     a_values[j] = a_values[j] * a_values[j];
-                return {chebyshev_coefficients(a_values), 2 * ea};
+                return {chebyshev_coefficients(std::move(a_values)), 2 * ea};
             }
         auto [b_values, eb] = scaled_values_at_points(b, N);
-        const Vector<R> values = values_product(std::move(a_values), std::move(b_values));
-        return {chebyshev_coefficients(values), ea + eb};
+        return {chebyshev_coefficients(values_product(std::move(a_values), std::move(b_values))), ea + eb};
     }();
     c.conservativeResize(length);
     c[length - 1] = R(0);

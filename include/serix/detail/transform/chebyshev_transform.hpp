@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace serix::detail {
 
@@ -37,36 +38,37 @@ inline constexpr int transform_safe_exponent = 960;
 /// X_k = sum_(m < 2N) x_m exp(-i pi k m / N), k = 0 .. N, of the even
 /// extension x_(2N - m) = x_m of x_0 .. x_N, N >= 1: the discrete cosine
 /// transform of type I, both directions of which are this one up to scaling.
-/// A complex x is transformed as its real and its imaginary part.
+/// A complex x is transformed as its real and its imaginary part. Formed in
+/// place of x, which the transform reads in full before it writes.
 template <class T>
-Vector<T> even_extension_spectrum(const Vector<T> &x) {
+Vector<T> even_extension_spectrum(Vector<T> x) {
     const Eigen::Index N = x.size() - 1;
-    Vector<T> X(N + 1);
     if constexpr (is_complex_v<T>) {
         const Vector<double> re = even_extension_spectrum(Vector<double>(x.real()));
         const Vector<double> im = even_extension_spectrum(Vector<double>(x.imag()));
         for (Eigen::Index k = 0; k <= N; ++k)
-            X[k] = T(re[k], im[k]);
+            x[k] = T(re[k], im[k]);
     } else {
-        even_extension_spectrum(x.data(), N, X.data());
+        even_extension_spectrum(x.data(), N, x.data());
     }
-    return X;
+    return x;
 }
 
 /// Coefficients c_0 .. c_N of the interpolant of values v_j at t_j = cos(j pi / N),
 /// j = 0 .. N (from t = 1 down to t = -1), N >= 1:
 /// c_k = (1 / N) sum_j'' v_j cos(j k pi / N), the end terms and c_0, c_N halved,
-/// from the transform of the even extension V_j = v_j, V_{2N-j} = v_j.
+/// from the transform of the even extension V_j = v_j, V_{2N-j} = v_j, formed
+/// in place of the values (a caller done with them moves them in).
 template <class T>
-Vector<T> chebyshev_coefficients(const Vector<T> &values) {
+Vector<T> chebyshev_coefficients(Vector<T> values) {
     // Samples out of that range are transformed divided by 2^e, which brings
     // the largest into [1, 2), and the coefficients multiplied back.
     const int e = rescaling_exponent(largest_exponent(values), transform_safe_exponent);
     if (e != 0)
-        return times_power_of_two(chebyshev_coefficients(times_power_of_two(values, -e)), e);
+        return times_power_of_two(chebyshev_coefficients(times_power_of_two(std::move(values), -e)), e);
 
     const Eigen::Index N = values.size() - 1;
-    Vector<T> coef = even_extension_spectrum(values);
+    Vector<T> coef = even_extension_spectrum(std::move(values));
     for (Eigen::Index k = 0; k <= N; ++k)
         coef[k] = coef[k] / static_cast<double>(N);
     coef[0] = coef[0] * 0.5;
@@ -89,7 +91,7 @@ Vector<T> chebyshev_values(const Vector<T> &coef, Eigen::Index N) {
         half[k] = coef[k] * 0.5;
     if (n == N + 1)
         half[N] = coef[N];
-    return even_extension_spectrum(half);
+    return even_extension_spectrum(std::move(half));
 }
 
 /// The smallest N >= needed (1 <= needed <= 2^62) whose transform is

@@ -24,30 +24,42 @@
 
 namespace serix::detail {
 
-/// exp(-2 pi i r / n) for r = 0 .. count - 1 (count <= n), as
-/// exp(-2 pi i a B / n) exp(-2 pi i b / n) with r = a B + b and B ~ sqrt(n):
-/// about 2 sqrt(n) sines and cosines instead of n, for one rounded complex
-/// product (a few units in the last place) per root. Each angle is reduced to
-/// [-pi, pi] before its sine and cosine are taken.
-inline std::vector<fft_complex> unit_roots(Eigen::Index n, Eigen::Index count) {
-    const auto direct = [n](Eigen::Index r) {
-        if (2 * r > n)
-            r -= n;
-        const double angle = ((2.0 * pi) * static_cast<double>(r)) / static_cast<double>(n);
-        return fft_complex(std::cos(angle), -std::sin(angle));
-    };
-    Eigen::Index step = 1;
-    while (step * step < n)
-        ++step;
-    std::vector<fft_complex> fine(step), roots(count);
-    for (Eigen::Index b = 0; b < step; ++b)
-        fine[b] = direct(b);
-    for (Eigen::Index first = 0; first < count; first += step) {
-        const fft_complex coarse = direct(first);
-        const Eigen::Index len = std::min(step, count - first);
-        for (Eigen::Index b = 0; b < len; ++b)
-            roots[first + b] = mul(coarse, fine[b]);
+/// exp(-2 pi i r / n) for any r < n, as exp(-2 pi i a B / n) exp(-2 pi i b / n)
+/// with r = a B + b and B ~ sqrt(n): about 2 sqrt(n) sines and cosines kept
+/// instead of n, for one rounded complex product (a few units in the last
+/// place) per root. Each angle is reduced to [-pi, pi] before its sine and
+/// cosine are taken.
+class unit_root_factors {
+public:
+    explicit unit_root_factors(Eigen::Index n) : n_(n), step_(1) {
+        while (step_ * step_ < n)
+            ++step_;
+        for (Eigen::Index b = 0; b < step_; ++b)
+            fine_.push_back(direct(b));
+        for (Eigen::Index first = 0; first < n; first += step_)
+            coarse_.push_back(direct(first));
     }
+
+    fft_complex operator()(Eigen::Index r) const { return mul(coarse_[r / step_], fine_[r % step_]); }
+
+private:
+    fft_complex direct(Eigen::Index r) const {
+        if (2 * r > n_)
+            r -= n_;
+        const double angle = ((2.0 * pi) * static_cast<double>(r)) / static_cast<double>(n_);
+        return fft_complex(std::cos(angle), -std::sin(angle));
+    }
+
+    Eigen::Index n_, step_;
+    std::vector<fft_complex> fine_, coarse_;
+};
+
+/// exp(-2 pi i r / n) for r = 0 .. count - 1 (count <= n), by unit_root_factors.
+inline std::vector<fft_complex> unit_roots(Eigen::Index n, Eigen::Index count) {
+    const unit_root_factors root(n);
+    std::vector<fft_complex> roots(static_cast<std::size_t>(count));
+    for (Eigen::Index r = 0; r < count; ++r)
+        roots[r] = root(r);
     return roots;
 }
 
@@ -182,15 +194,15 @@ private:
 class mixed_radix_fft {
 public:
     explicit mixed_radix_fft(Eigen::Index n) : n_(n) {
-        const std::vector<fft_complex> root = unit_roots(n, n);          // exp(-2 pi i r / n)
-        const double sin_third = n % 3 == 0 ? -root[n / 3].imag() : 0.0; // for radix 3
+        const unit_root_factors root(n); // exp(-2 pi i r / n), formed where a table needs it
+        const double sin_third = n % 3 == 0 ? -root(n / 3).imag() : 0.0; // for radix 3
         Eigen::Index l1 = 1;
         for_each_radix(n, [&](Eigen::Index p) {
             const Eigen::Index ido = n / (l1 * p);
             std::vector<fft_complex> turns(static_cast<std::size_t>((p - 1) * ido));
             for (Eigen::Index q = 1; q < p; ++q)
                 for (Eigen::Index i = 0; i < ido; ++i)
-                    turns[(q - 1) * ido + i] = root[q * i * l1];
+                    turns[(q - 1) * ido + i] = root(q * i * l1);
             if (p > 3 && real_factors_.count(p) == 0)
                 real_factors_.emplace(p, butterfly_factors(root, p));
             const double *factors = p > 3 ? real_factors_.at(p).data() : nullptr;
@@ -253,13 +265,13 @@ private:
     /// the order the butterfly reads them (q, then j, cosine before sine), so
     /// that its inner loop streams them instead of stepping j q modulo p;
     /// from the n-th roots of unity.
-    std::vector<double> butterfly_factors(const std::vector<fft_complex> &root, Eigen::Index p) const {
+    std::vector<double> butterfly_factors(const unit_root_factors &root, Eigen::Index p) const {
         const Eigen::Index h = p / 2;
         std::vector<double> factors;
         factors.reserve(static_cast<std::size_t>(2 * h * h));
         for (Eigen::Index q = 1; q <= h; ++q)
             for (Eigen::Index j = 1; j <= h; ++j) {
-                const fft_complex w = root[(j * q % p) * (n_ / p)];
+                const fft_complex w = root((j * q % p) * (n_ / p));
                 factors.push_back(w.real());
                 factors.push_back(-w.imag());
             }
