@@ -272,23 +272,25 @@ struct butterfly_stage {
     int radix;
     Eigen::Index ido, l1;
     const fft_complex *turns;
+    Eigen::Index turn_row; // from the roots of output q to those of q + 1
     double s;
     const double *factors;
 };
 
-/// Output q of a butterfly, turned by the root at turns + (q - 1) gap (lanes
-/// `turn_stride` apart) unless there are no turns, stored at out + q l1 gap.
+/// Output q of a butterfly, turned by the root at turns + (q - 1) turn_row
+/// (lanes `turn_stride` apart) unless there are no turns, stored at
+/// out + q l1 ido.
 template <bool contiguous, class Lane>
 SERIX_INLINE_INTO_EACH_VERSION void turn_and_store(const Lane &y, Eigen::Index q, fft_complex *out,
-                                                   Eigen::Index out_stride, Eigen::Index gap, Eigen::Index l1,
+                                                   Eigen::Index out_stride, const butterfly_stage &stage,
                                                    const fft_complex *turns, Eigen::Index turn_stride) {
     SERIX_NO_CONTRACTION
     if (q > 0 && turns != nullptr) {
         Lane turn;
-        load_lane<contiguous>(turn, turns + (q - 1) * gap, turn_stride);
-        store_lane<contiguous>(mul(y, turn), out + q * l1 * gap, out_stride);
+        load_lane<contiguous>(turn, turns + (q - 1) * stage.turn_row, turn_stride);
+        store_lane<contiguous>(mul(y, turn), out + q * stage.l1 * stage.ido, out_stride);
     } else {
-        store_lane<contiguous>(y, out + q * l1 * gap, out_stride);
+        store_lane<contiguous>(y, out + q * stage.l1 * stage.ido, out_stride);
     }
 }
 
@@ -308,7 +310,7 @@ SERIX_INLINE_INTO_EACH_VERSION void butterflies(const butterfly_stage &stage, co
                                                 Eigen::Index in_stride, fft_complex *out, Eigen::Index out_stride,
                                                 const fft_complex *turns, Eigen::Index turn_stride) {
     SERIX_NO_CONTRACTION
-    const Eigen::Index gap = stage.ido, l1 = stage.l1;
+    const Eigen::Index gap = stage.ido;
     if constexpr (Fixed != 0 && Fixed <= 4) {
         Lane x[Fixed];
         SERIX_UNROLL
@@ -317,7 +319,7 @@ SERIX_INLINE_INTO_EACH_VERSION void butterflies(const butterfly_stage &stage, co
         butterfly<Fixed>(x, stage.s);
         SERIX_UNROLL
         for (int q = 0; q < Fixed; ++q)
-            turn_and_store<contiguous>(x[q], q, out, out_stride, gap, l1, turns, turn_stride);
+            turn_and_store<contiguous>(x[q], q, out, out_stride, stage, turns, turn_stride);
     } else {
         const Eigen::Index p = Fixed != 0 ? Fixed : stage.radix, h = p / 2;
         Lane x0, x, mirror;
@@ -328,7 +330,7 @@ SERIX_INLINE_INTO_EACH_VERSION void butterflies(const butterfly_stage &stage, co
             load_lane<contiguous>(mirror, in + (p - j) * gap, in_stride);
             y0 = y0 + (x + mirror);
         }
-        turn_and_store<contiguous>(y0, 0, out, out_stride, gap, l1, turns, turn_stride);
+        turn_and_store<contiguous>(y0, 0, out, out_stride, stage, turns, turn_stride);
         for (Eigen::Index q = 1; q <= h; ++q) {
             Lane c = x0, s{};
             const double *factor = stage.factors + 2 * h * (q - 1);
@@ -338,8 +340,8 @@ SERIX_INLINE_INTO_EACH_VERSION void butterflies(const butterfly_stage &stage, co
                 c = c + factor[2 * j] * (x + mirror);
                 s = s + factor[2 * j + 1] * (x - mirror);
             }
-            turn_and_store<contiguous>(c + times_minus_i(s), q, out, out_stride, gap, l1, turns, turn_stride);
-            turn_and_store<contiguous>(c - times_minus_i(s), p - q, out, out_stride, gap, l1, turns, turn_stride);
+            turn_and_store<contiguous>(c + times_minus_i(s), q, out, out_stride, stage, turns, turn_stride);
+            turn_and_store<contiguous>(c - times_minus_i(s), p - q, out, out_stride, stage, turns, turn_stride);
         }
     }
 }

@@ -54,6 +54,18 @@ Vector<T> even_extension_spectrum(Vector<T> x) {
     return x;
 }
 
+/// x_k / d for k < count, in place, in packs: a division per entry (not a
+/// product by 1 / d, which rounds differently), which the baseline's
+/// two-wide divisions would make a tenth of a long transform's time.
+template <int bytes>
+struct quotients {
+    SERIX_INLINE_INTO_EACH_VERSION static void run(double *x, Eigen::Index count, double d) {
+        SERIX_NO_CONTRACTION
+        for (Eigen::Index k = 0; k < count; ++k)
+            x[k] = x[k] / d;
+    }
+};
+
 /// Coefficients c_0 .. c_N of the interpolant of values v_j at t_j = cos(j pi / N),
 /// j = 0 .. N (from t = 1 down to t = -1), N >= 1:
 /// c_k = (1 / N) sum_j'' v_j cos(j k pi / N), the end terms and c_0, c_N halved,
@@ -69,8 +81,8 @@ Vector<T> chebyshev_coefficients(Vector<T> values) {
 
     const Eigen::Index N = values.size() - 1;
     Vector<T> coef = even_extension_spectrum(std::move(values));
-    for (Eigen::Index k = 0; k <= N; ++k)
-        coef[k] = coef[k] / static_cast<double>(N);
+    kernel_version<quotients, double *, Eigen::Index, double>()(
+        reinterpret_cast<double *>(coef.data()), coef.size() * (is_complex_v<T> ? 2 : 1), static_cast<double>(N));
     coef[0] = coef[0] * 0.5;
     coef[N] = coef[N] * 0.5;
     return coef;

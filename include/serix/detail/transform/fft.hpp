@@ -193,20 +193,27 @@ private:
 /// instead of striding through one of all n roots.
 class mixed_radix_fft {
 public:
+    /// Complex numbers (a 64-byte cache line) between the rows of a stage's roots.
+    static constexpr Eigen::Index turn_row_padding = 4;
+
     explicit mixed_radix_fft(Eigen::Index n) : n_(n) {
         const unit_root_factors root(n); // exp(-2 pi i r / n), formed where a table needs it
         const double sin_third = n % 3 == 0 ? -root(n / 3).imag() : 0.0; // for radix 3
         Eigen::Index l1 = 1;
         for_each_radix(n, [&](Eigen::Index p) {
             const Eigen::Index ido = n / (l1 * p);
-            std::vector<fft_complex> turns(static_cast<std::size_t>((p - 1) * ido));
+            // The rows of q are a cache line longer than ido: at a power of two
+            // apart, they and the data, all read at once, would compete for the
+            // same few sets of the first-level cache.
+            const Eigen::Index row = ido + turn_row_padding;
+            std::vector<fft_complex> turns(static_cast<std::size_t>((p - 1) * row));
             for (Eigen::Index q = 1; q < p; ++q)
                 for (Eigen::Index i = 0; i < ido; ++i)
-                    turns[(q - 1) * ido + i] = root(q * i * l1);
+                    turns[(q - 1) * row + i] = root(q * i * l1);
             if (p > 3 && real_factors_.count(p) == 0)
                 real_factors_.emplace(p, butterfly_factors(root, p));
             const double *factors = p > 3 ? real_factors_.at(p).data() : nullptr;
-            stages_.push_back({static_cast<int>(p), ido, l1, turns.data(), sin_third, factors});
+            stages_.push_back({static_cast<int>(p), ido, l1, turns.data(), row, sin_third, factors});
             turn_tables_.push_back(std::move(turns)); // the buffer stays where the stage points
             l1 *= p;
         });
