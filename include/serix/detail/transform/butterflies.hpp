@@ -402,10 +402,6 @@ struct stage_versions {
             return run_radix_stage<5, bytes>(stage, cc, ch);
         case 7:
             return run_radix_stage<7, bytes>(stage, cc, ch);
-        case 11:
-            return run_radix_stage<11, bytes>(stage, cc, ch);
-        case 13:
-            return run_radix_stage<13, bytes>(stage, cc, ch);
         default:
             return run_radix_stage<0, bytes>(stage, cc, ch);
         }
