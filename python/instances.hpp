@@ -29,6 +29,28 @@
     prefix template Vector<double> roots_of<Function<python::Real>, double>(const Vector<double> &, double, double,    \
                                                                             double);
 
+// The kernels of the transform between values and coefficients, for each
+// instruction set: both classes transform, and each instances file would
+// compile its own copy.
+#define SERIX_TRANSFORM_VERSION(prefix, version, Kernel, ...)                                                          \
+    prefix template void detail::version<detail::Kernel, __VA_ARGS__>(__VA_ARGS__);
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SERIX_TRANSFORM_VERSIONS(prefix, Kernel, ...)                                                                  \
+    SERIX_TRANSFORM_VERSION(prefix, run_baseline, Kernel, __VA_ARGS__)                                                 \
+    SERIX_TRANSFORM_VERSION(prefix, run_avx2, Kernel, __VA_ARGS__)                                                     \
+    SERIX_TRANSFORM_VERSION(prefix, run_avx512, Kernel, __VA_ARGS__)
+#else
+#define SERIX_TRANSFORM_VERSIONS(prefix, Kernel, ...) SERIX_TRANSFORM_VERSION(prefix, run_baseline, Kernel, __VA_ARGS__)
+#endif
+#define SERIX_TRANSFORM_KERNELS(prefix)                                                                                \
+    SERIX_TRANSFORM_VERSIONS(prefix, stage_versions, const detail::butterfly_stage &, const detail::fft_complex *,     \
+                             detail::fft_complex *)                                                                    \
+    SERIX_TRANSFORM_VERSIONS(prefix, decimation_sums, const detail::fft_complex *, Eigen::Index, Eigen::Index,         \
+                             const detail::fft_complex *, Eigen::Index, detail::fft_complex *)                         \
+    SERIX_TRANSFORM_VERSIONS(prefix, even_odd_combination, const detail::fft_complex *, const detail::fft_complex *,   \
+                             Eigen::Index, double *)                                                                   \
+    SERIX_TRANSFORM_VERSIONS(prefix, quotients, double *, Eigen::Index, double)
+
 namespace serix {
 
 extern template class Function<python::Real>;
@@ -40,5 +62,6 @@ SERIX_OPERATORS(extern, python::Complex, python::Complex)
 SERIX_EVALUATION(extern, python::Real)
 SERIX_EVALUATION(extern, python::Complex)
 SERIX_REAL_ROOTS(extern)
+SERIX_TRANSFORM_KERNELS(extern)
 
 } // namespace serix

@@ -38,5 +38,6 @@ SERIX_OPERATORS(, python::Real, python::Complex)
 SERIX_OPERATORS(, python::Complex, python::Real)
 SERIX_OPERATORS(, python::Complex, python::Complex)
 SERIX_EVALUATION(, python::Complex)
+SERIX_TRANSFORM_KERNELS()
 
 } // namespace serix
