@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -123,8 +124,13 @@ void check_even_extension(Eigen::Index N, std::mt19937_64 &rng) {
 
 } // namespace
 
-int main() {
+/// With --swept-only, the lengths 1 .. 300 alone: the long lengths' oracle
+/// costs a few seconds, and their kernels are those the sweep has checked
+/// already with the other instruction set (the Python suite compares the sets'
+/// bits there).
+int main(int argc, char **argv) {
     using serix::detail::fft_route;
+    const bool swept_only = argc > 1 && std::string(argv[1]) == "--swept-only";
     std::mt19937_64 rng(20261217);
     bool seen[3] = {false, false, false};
     for (Eigen::Index n = 1; n <= swept; ++n) {
@@ -134,6 +140,8 @@ int main() {
             check_even_fft(n, rng);
         check_even_extension(n, rng);
     }
+    if (swept_only)
+        return failures == 0 ? 0 : 1;
     // A route that no length of the sweep takes (Bluestein's, where the cost
     // model sends only a few long prime lengths) is checked at the first three
     // lengths beyond it that take it, found by asking the cost model.
