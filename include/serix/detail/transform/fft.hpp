@@ -156,10 +156,10 @@ struct half_turn_roots {
 
 /// The buffers a transform works in, one per role (roles are in use at the
 /// same time), kept per thread from call to call: a buffer of 128 KB or more
-/// would otherwise be mapped afresh, its pages zeroed, on every call. A
-/// request above scratch_budget entries (1 MB) gets a buffer of its own for
-/// the call, so that one huge transform does not stay resident: a thread
-/// keeps at most a few megabytes.
+/// would otherwise be mapped afresh, its pages zeroed, on every call (half
+/// the time of a transform of 2^17 points). A request above scratch_budget
+/// entries (4 MiB) gets a buffer of its own for the call, so that one huge
+/// transform does not stay resident: a thread keeps at most 4 MiB per role.
 enum class scratch_role { packed, spectrum, even_parts, rader, work, chirp_signal, chirp_spectrum, count };
 inline constexpr std::size_t scratch_budget = std::size_t(1) << 18;
 
