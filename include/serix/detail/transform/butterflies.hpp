@@ -1,8 +1,9 @@
-// The stages of radix 2, 3 and 4 of the mixed-radix transform, written once
-// for a lane type and compiled for each instruction set: a lane is one
-// std::complex, or a pack of complex numbers side by side as (re, im) pairs.
-// Every complex number takes the same operations in the same order whatever
-// its lane, so every version gives the same bits.
+// The stages of the mixed-radix transform (radix 2, 3, 4 and any odd prime),
+// written once for a lane type and compiled for each instruction set: a lane
+// is one std::complex, or a pack of complex numbers side by side as (re, im)
+// pairs. Every complex number takes the same operations in the same order
+// whatever its lane, so every version gives the same bits. The lanes'
+// arithmetic, loads and stores serve the even-sequence transform too.
 // A part of <serix/function>: include that header, not this one.
 #pragma once
 
