@@ -150,6 +150,26 @@ int main() {
         check(t1.coef == vec({0, 1}), "the series is unchanged", t1.coef[1], 1.0);
     }
 
+    // Scaling by 2^e is ldexp entry by entry, on both sides of the exponents
+    // where one product by 2^e stands in for it (-1074 .. 1023): results that
+    // round into the subnormals, overflow, or stay infinite, zero or NaN.
+    {
+        const double tiny = std::numeric_limits<double>::denorm_min(), inf = std::numeric_limits<double>::infinity();
+        const serix::Vector<double> values =
+            vec({1.0, -1.5, 1.0 + eps, 0.75 - eps / 4, 3.0, tiny, 7 * tiny, -0.0, 0x1p-1022, 0x1.fffffffffffffp1023,
+                 inf, std::numeric_limits<double>::quiet_NaN()});
+        for (const int e : {-2100, -1076, -1075, -1074, -1073, -1023, -1022, -1, 1, 1022, 1023, 1024, 1025, 2100}) {
+            const serix::Vector<double> scaled = serix::detail::times_power_of_two(values, e);
+            for (Eigen::Index k = 0; k < values.size(); ++k) {
+                const double expected = std::ldexp(values[k], e);
+                const bool same = std::isnan(expected)
+                                      ? std::isnan(scaled[k])
+                                      : scaled[k] == expected && std::signbit(scaled[k]) == std::signbit(expected);
+                check(same, "times_power_of_two is ldexp", scaled[k], expected);
+            }
+        }
+    }
+
     if (failures == 0)
         std::printf("all facts hold\n");
     return failures == 0 ? 0 : 1;
